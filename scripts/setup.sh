@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine needs to build and test, then makes the Wine prefixes.
+# Idempotent: a second run checks and returns in about a second.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/env.sh"
+
+packages=(
+  cmake ninja-build g++ googletest
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+  wine64 xvfb xauth x11-apps imagemagick fonts-wqy-microhei
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+stamp_version=1
+make_prefix() {
+  local prefix=$1 driver=$2
+  [ "$(cat "$prefix/.korvel-ready" 2>/dev/null)" = "$stamp_version" ] && return 0
+  echo "setup: making the Wine prefix $prefix"
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  WINEPREFIX=$prefix "$WINE64" wineboot -i >/dev/null 2>&1 || true
+  WINEPREFIX=$prefix "$WINESERVER64" -w
+  # Chinese texts of the dialogs ask for these faces; map them to the installed CJK font.
+  for face in 宋体 新宋体 SimSun NSimSun; do
+    WINEPREFIX=$prefix "$WINE64" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+  done
+  if [ "$driver" = null ]; then
+    WINEPREFIX=$prefix "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  fi
+  WINEPREFIX=$prefix "$WINESERVER64" -w
+  echo "$stamp_version" > "$prefix/.korvel-ready"
+}
+make_prefix "$KORVEL_PREFIX_NULL" null
+make_prefix "$KORVEL_PREFIX_X11" x11
+echo "setup: ready"

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The whole test run: set-up, the three builds, the binary checks, then every test
+# (host first, then the Windows tests under Wine). Ends with ctest's summary.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/setup.sh || exit 1
+. scripts/env.sh
+
+for preset in host win64 win32; do
+  echo "== build $preset"
+  cmake --preset $preset >/dev/null || exit 1
+  cmake --build --preset $preset -j"$(nproc)" || exit 1
+done
+bash scripts/check-binaries.sh || exit 1
+
+# One persistent Wine server for the whole run saves a start per test program.
+WINEPREFIX=$KORVEL_PREFIX_NULL "$WINESERVER64" -p 30 </dev/null >/dev/null 2>&1 || true
+WINEPREFIX=$KORVEL_PREFIX_X11 "$WINESERVER64" -p 30 </dev/null >/dev/null 2>&1 || true
+
+echo "== host tests"
+ctest --preset host -j"$(nproc)" --timeout 300
+host=$?
+echo "== Windows tests (x86_64 under Wine)"
+ctest --preset win64 -j"$(nproc)" --timeout 300
+win=$?
+exit $(( host || win ))
