@@ -1,0 +1,112 @@
+#include "framework/Dialog.h"
+
+CDialog::~CDialog()
+{
+    const HWND hWnd = m_hWnd;
+    Detach();
+    if (hWnd != nullptr && !m_bModal)
+        ::DestroyWindow(hWnd);
+}
+
+bool CDialog::Create(HWND parent)
+{
+    if (m_hWnd != nullptr)
+        return false;
+    m_bModal = false;
+    return ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_nTemplateId), parent, DialogProc,
+                                reinterpret_cast<LPARAM>(this)) != nullptr;
+}
+
+INT_PTR CDialog::DoModal(HWND parent)
+{
+    if (m_hWnd != nullptr)
+        return -1;
+    m_bModal = true;
+    return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_nTemplateId), parent, DialogProc,
+                             reinterpret_cast<LPARAM>(this));
+}
+
+void CDialog::EndDialog(int result)
+{
+    ::EndDialog(m_hWnd, result);
+}
+
+bool CDialog::OnCommand(UINT, UINT)
+{
+    return false;
+}
+
+void CDialog::OnOK()
+{
+    if (m_bModal)
+        EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    if (m_bModal)
+        EndDialog(IDCANCEL);
+}
+
+bool CDialog::OnMessage(UINT, WPARAM, LPARAM, INT_PTR&)
+{
+    return false;
+}
+
+INT_PTR CDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    INT_PTR result = 0;
+    switch (msg) {
+    case WM_INITDIALOG:
+        return OnInitDialog();
+    case WM_COMMAND: {
+        const UINT id = LOWORD(wParam);
+        if (OnCommand(id, HIWORD(wParam)))
+            return TRUE;
+        if (id == IDOK)
+            OnOK();
+        else if (id == IDCANCEL)
+            OnCancel();
+        else
+            break;
+        return TRUE;
+    }
+    case WM_TIMER:
+        OnTimer(wParam);
+        return TRUE;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+        if (const HBRUSH brush = ReflectCtlColor(msg, wParam, lParam))
+            return reinterpret_cast<INT_PTR>(brush);
+        break;
+    default:
+        break;
+    }
+    if (OnMessage(msg, wParam, lParam, result))
+        return result;
+    return FALSE;
+}
+
+INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    CDialog* self = nullptr;
+    if (msg == WM_INITDIALOG) {
+        self = reinterpret_cast<CDialog*>(lParam);
+        self->Attach(hWnd);
+    } else {
+        self = dynamic_cast<CDialog*>(FromHandle(hWnd));
+    }
+    if (self == nullptr)
+        return FALSE;
+    INT_PTR result = FALSE;
+    try {
+        result = self->HandleMessage(msg, wParam, lParam);
+    } catch (...) {
+        result = FALSE;
+    }
+    if (msg == WM_NCDESTROY)
+        self->Detach();
+    return result;
+}

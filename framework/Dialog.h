@@ -1,0 +1,38 @@
+#pragma once
+#include "framework/Wnd.h"
+
+// A dialog from an .rc template: modeless as a child page of a parent window
+// (Create), or modal (DoModal). Messages dispatch to the virtuals below.
+class CDialog : public CWnd {
+public:
+    explicit CDialog(UINT templateId) : m_nTemplateId(templateId) {}
+    ~CDialog() override;
+
+    // Modeless: creates the dialog as a child or owned window of parent.
+    bool Create(HWND parent);
+    // Modal: runs the dialog until EndDialog; returns its result, or -1 when it could not be created.
+    INT_PTR DoModal(HWND parent);
+    void EndDialog(int result);
+
+    UINT GetTemplateId() const { return m_nTemplateId; }
+
+protected:
+    // Called once the controls exist; return TRUE to let the dialog set the focus.
+    virtual BOOL OnInitDialog() { return TRUE; }
+    // WM_COMMAND: return true when handled.
+    virtual bool OnCommand(UINT id, UINT code);
+    virtual void OnTimer(UINT_PTR) {}
+    // Enter and Escape (IDOK, IDCANCEL) not handled by OnCommand. A modal dialog ends;
+    // a modeless page stays, since ending it would only hide it.
+    virtual void OnOK();
+    virtual void OnCancel();
+    // Any other message before the default handling: return true and set result when handled.
+    virtual bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result);
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    UINT m_nTemplateId;
+    bool m_bModal = false;
+};

@@ -1,0 +1,163 @@
+#include "framework/Wnd.h"
+
+#include <commctrl.h>
+
+namespace {
+
+constexpr wchar_t kObjectProperty[] = L"Korvel.CWnd";
+constexpr UINT_PTR kSubclassId = 1;
+
+} // namespace
+
+CWnd::~CWnd()
+{
+    Detach();
+}
+
+std::wstring CWnd::GetWindowText() const
+{
+    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(m_hWnd)) + 1, L'\0');
+    text.resize(static_cast<size_t>(::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring CWnd::GetDlgItemText(int id) const
+{
+    const HWND item = GetDlgItem(id);
+    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(item)) + 1, L'\0');
+    text.resize(static_cast<size_t>(::GetWindowTextW(item, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+bool CWnd::DestroyWindow()
+{
+    return m_hWnd != nullptr && ::DestroyWindow(m_hWnd) != FALSE;
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd)
+{
+    return hWnd == nullptr ? nullptr : static_cast<CWnd*>(::GetPropW(hWnd, kObjectProperty));
+}
+
+void CWnd::Attach(HWND hWnd)
+{
+    m_hWnd = hWnd;
+    ::SetPropW(hWnd, kObjectProperty, this);
+}
+
+void CWnd::Detach()
+{
+    if (m_hWnd == nullptr)
+        return;
+    if (m_route == Route::Subclass)
+        ::RemoveWindowSubclass(m_hWnd, SubclassProc, kSubclassId);
+    if (FromHandle(m_hWnd) == this)
+        ::RemovePropW(m_hWnd, kObjectProperty);
+    m_route = Route::None;
+    m_hWnd = nullptr;
+}
+
+bool CWnd::SubclassWindow(HWND hWnd)
+{
+    if (hWnd == nullptr || m_hWnd != nullptr)
+        return false;
+    if (!::SetWindowSubclass(hWnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
+        return false;
+    Attach(hWnd);
+    m_route = Route::Subclass;
+    return true;
+}
+
+HBRUSH CWnd::ReflectCtlColor(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* control = FromHandle(reinterpret_cast<HWND>(lParam));
+    if (control == nullptr)
+        return nullptr;
+    try {
+        return control->CtlColor(reinterpret_cast<HDC>(wParam), msg);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+HBRUSH CWnd::CtlColor(HDC, UINT)
+{
+    return nullptr;
+}
+
+LRESULT CWnd::WindowProc(UINT, WPARAM, LPARAM)
+{
+    return Default();
+}
+
+LRESULT CWnd::Default()
+{
+    if (m_pCurrent == nullptr)
+        return 0;
+    const CurrentMessage& m = *m_pCurrent;
+    if (m_route == Route::Subclass)
+        return ::DefSubclassProc(m_hWnd, m.msg, m.wParam, m.lParam);
+    return ::DefWindowProcW(m_hWnd, m.msg, m.wParam, m.lParam);
+}
+
+LRESULT CWnd::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const CurrentMessage current{msg, wParam, lParam};
+    const CurrentMessage* const outer = m_pCurrent;
+    m_pCurrent = &current;
+    LRESULT result = 0;
+    try {
+        result = WindowProc(msg, wParam, lParam);
+    } catch (...) {
+        result = Default();
+    }
+    m_pCurrent = outer;
+    return result;
+}
+
+ATOM CWnd::RegisterClass(const wchar_t* className, UINT style, HBRUSH background, HCURSOR cursor)
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = style;
+    wc.lpfnWndProc = StaticWndProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hCursor = cursor;
+    wc.hbrBackground = background;
+    wc.lpszClassName = className;
+    WNDCLASSEXW existing{};
+    if (::GetClassInfoExW(wc.hInstance, className, &existing))
+        return 1;
+    return ::RegisterClassExW(&wc);
+}
+
+LRESULT CALLBACK CWnd::StaticWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* self = FromHandle(hWnd);
+    if (self == nullptr && msg == WM_NCCREATE) {
+        self = static_cast<CWnd*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        if (self != nullptr) {
+            self->Attach(hWnd);
+            self->m_route = Route::ClassProc;
+        }
+    }
+    if (self == nullptr)
+        return ::DefWindowProcW(hWnd, msg, wParam, lParam);
+    const LRESULT result = self->Dispatch(msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        self->Detach();
+        self->PostNcDestroy();
+    }
+    return result;
+}
+
+LRESULT CALLBACK CWnd::SubclassProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR refData)
+{
+    auto* self = reinterpret_cast<CWnd*>(refData);
+    const LRESULT result = self->Dispatch(msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        self->Detach();
+        self->PostNcDestroy();
+    }
+    return result;
+}

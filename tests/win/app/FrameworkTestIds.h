@@ -1,0 +1,5 @@
+#pragma once
+#define IDD_TEST_PAGE 9100
+#define IDC_TEST_EDIT 9101
+#define IDC_TEST_BUTTON 9102
+#define IDD_TEST_MODAL 9103
