@@ -1,0 +1,113 @@
+// Identifiers of the program's resources: dialog templates, controls, menu commands,
+// toolbar, strings. Used by KorvelEM4305.rc and by the code; kept plain #defines so
+// that the resource compiler reads this file too.
+#pragma once
+
+// Framework's standard identifiers.
+#define IDC_STATIC                  -1
+#define ID_SEPARATOR                0
+#define AFX_IDS_APP_TITLE           57344
+#define AFX_IDS_IDLEMESSAGE         57345
+#define ID_FILE_NEW                 57600
+#define ID_FILE_OPEN                57601
+#define ID_FILE_SAVE                57603
+#define ID_FILE_PRINT               57607
+#define ID_EDIT_COPY                57634
+#define ID_EDIT_CUT                 57635
+#define ID_EDIT_PASTE               57637
+#define ID_EDIT_UNDO                57643
+#define ID_APP_ABOUT                57664
+#define ID_APP_EXIT                 57665
+#define ID_NEXT_PANE                57680
+#define ID_PREV_PANE                57681
+#define ID_INDICATOR_CAPS           59137
+#define ID_INDICATOR_NUM            59138
+#define ID_INDICATOR_SCRL           59139
+#define AFX_IDW_TOOLBAR             59392
+#define AFX_IDW_STATUS_BAR          59393
+#define AFX_IDW_PANE_FIRST          59648
+
+// Main frame: menu, accelerators, icon and document template string.
+#define IDR_MAINFRAME               128
+#define IDR_TOOLBAR                 135
+
+// Dialog templates.
+#define IDD_ABOUTBOX                100
+#define IDD_EM4305                  130
+#define IDD_T55X7                   131
+#define IDD_PORTSET                 132
+#define IDD_EM4001                  143
+#define IDD_FORMAT_EM               144
+#define IDD_FORMAT_ANIMAL           145
+#define IDD_HITAGS                  148
+#define IDD_ANIMALID                149
+
+// Menu commands.
+#define ID_CARD_EM4305              32773
+#define ID_SET_PORT                 32774
+#define ID_SET_DISCONNECT           32776
+#define ID_CARD_T55X7               32777
+#define ID_HELP_TOPIC               32788
+#define ID_TOOLS_FORMAT_EM          32789
+#define ID_TOOLS_FORMAT_ANIMAL      32790
+#define ID_CARD_EM4001              32791
+#define ID_CARD_ANIMALID            32792
+#define ID_CARD_HITAGS              32793
+
+// Toolbar 135: buttons whose places carry the status fields, and the ninth, plain button.
+#define ID_TB_PORT_LABEL            32778
+#define ID_TB_PORT_VALUE            32779
+#define ID_TB_BAUD_LABEL            32780
+#define ID_TB_BAUD_VALUE            32781
+#define ID_TB_ACTION_LABEL          32782
+#define ID_TB_ACTION_VALUE          32783
+#define ID_TB_TIPS_LABEL            32784
+#define ID_TB_TIPS_VALUE            32785
+#define ID_TB_BUTTON                32786
+
+// Port settings page (132).
+#define IDC_PORT_DLLVER             1016
+#define IDC_PORT_BEEP               1034
+#define IDC_PORT_GET                1035
+#define IDC_PORT_ENCODER_LIST       1044
+#define IDC_PORT_COMBO_PORT         1051
+#define IDC_PORT_COMBO_BAUD         1052
+#define IDC_PORT_CONNECT            1053
+#define IDC_PORT_ANTENNA_ON         1081
+#define IDC_PORT_ANTENNA_OFF        1082
+#define IDC_PORT_CHECK_EM4469       1103
+#define IDC_PORT_CHECK_T5557        1104
+#define IDC_PORT_CHECK_ATA5577      1105
+#define IDC_PORT_CHECK_ATA5567      1106
+#define IDC_PORT_CHECK_EM4205       1107
+#define IDC_PORT_CHECK_EM4305       1108
+#define IDC_PORT_CHECK_ISO11784     1109
+#define IDC_PORT_CHECK_EM4001       1110
+#define IDC_PORT_MODEL              1133
+#define IDC_PORT_CHECK_HITAGS256    1137
+#define IDC_PORT_CHECK_HITAGS2048   1138
+#define IDC_PORT_CHECK_HITAGS32     1140
+
+// EM4001 page (143).
+#define IDC_EM4001_CUSTOMER         1016
+#define IDC_EM4001_DATA             1017
+#define IDC_EM4001_READ             1061
+
+// EM4001-ID batch writer page (144).
+#define IDC_FMTEM_DECID             1016
+#define IDC_FMTEM_PASSWORD          1041
+#define IDC_FMTEM_MSGLIST           1060
+#define IDC_FMTEM_CHECK_PASSWORD    1104
+#define IDC_FMTEM_CHECK_CHANGEPW    1107
+#define IDC_FMTEM_CHECK_INCREASE    1109
+#define IDC_FMTEM_CHECK_FROMFILE    1110
+#define IDC_FMTEM_READ              1111
+#define IDC_FMTEM_HEXID             1112
+#define IDC_FMTEM_HEX_LABEL         1113
+#define IDC_FMTEM_PROGRESS          1117
+#define IDC_FMTEM_CHIPTYPE          1129
+#define IDC_FMTEM_CHECK_CONTINUOUS  1136
+#define IDC_FMTEM_NEWPASSWORD       1145
+#define IDC_FMTEM_WRITE             1146
+#define IDC_FMTEM_DEC3              1149
+#define IDC_FMTEM_DEC4              1150
