@@ -1,0 +1,191 @@
+#include "batch/BatchEngine.h"
+
+#include "reader/ReaderGate.h"
+
+#include <algorithm>
+
+namespace {
+
+// Three probe reads tell a tag still carrying the last identity from a blank or
+// unreadable one before anything is written.
+constexpr int kProbeAttempts = 3;
+// The continuous read marks every hundredth tag with a separator and three more beeps.
+constexpr long long kTagsPerHundredMark = 100;
+constexpr int kHundredMarkBeeps = 3;
+
+} // namespace
+
+CBatchEngine::CBatchEngine(CReaderGate& reader, const CIdentityKind& kind) : m_reader(reader), m_kind(kind) {}
+
+SingleReadResult CBatchEngine::ReadOnce()
+{
+    SingleReadResult result{0, std::vector<unsigned char>(m_kind.ReadBufferSize())};
+    result.status = m_kind.Read(m_reader, result.buffer.data());
+    if (result.status == 0)
+        m_reader.SysBeep(0);
+    return result;
+}
+
+int CBatchEngine::WriteOnce(const IdentityBytes& identity, const WriteSettings& settings)
+{
+    WriteToTag(identity, settings);
+    std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
+    if (!ReadUpTo(m_kind.ReadBackAttempts(BatchRun::None), buffer) || m_kind.IdentityInBuffer(buffer.data()) != identity)
+        return kVerifyFailedStatus;
+    m_reader.SysBeep(0);
+    return 0;
+}
+
+void CBatchEngine::WriteToTag(const IdentityBytes& identity, const WriteSettings& settings)
+{
+    // The reader takes non-const buffers; none of the results is examined, the read-back decides.
+    IdentityBytes bytes = identity;
+    if (settings.chip != ChipType::Em4305) {
+        m_kind.Write(m_reader, settings.chip, bytes.data());
+        return;
+    }
+    auto password = settings.password;
+    if (settings.login)
+        m_reader.EM4305Login(0, password.data());
+    m_kind.Write(m_reader, settings.chip, bytes.data());
+    if (settings.changePassword) {
+        auto configuration = m_kind.Em4305Configuration();
+        auto newPassword = settings.newPassword;
+        m_reader.EM4305Write(0, 4, configuration.data());
+        m_reader.EM4305Write(0, 2, newPassword.data());
+    }
+}
+
+void CBatchEngine::StartContinuousRead()
+{
+    m_run = BatchRun::ContinuousRead;
+    m_tagCounter = 0;
+    m_lastRead.assign(m_kind.ReadBufferSize(), 0);
+}
+
+void CBatchEngine::StartContinuousBatch(const IdentityBytes& first, const WriteSettings& settings, bool increase)
+{
+    StartBatch(BatchRun::ContinuousBatch, first, settings);
+    m_increase = increase;
+}
+
+bool CBatchEngine::StartFromFileBatch(const std::vector<std::string>& idList, const WriteSettings& settings)
+{
+    if (idList.empty())
+        return false;
+    StartBatch(BatchRun::FromFileBatch, m_kind.IdentityFromListEntry(idList.front()), settings);
+    m_idList = &idList;
+    m_increase = false;
+    return true;
+}
+
+void CBatchEngine::StartBatch(BatchRun run, const IdentityBytes& first, const WriteSettings& settings)
+{
+    m_run = run;
+    m_settings = settings;
+    m_current = first;
+    // A tag reading back as all zeros is therefore taken as already written.
+    m_lastWritten.assign(first.size(), 0);
+    m_tagCounter = 0;
+}
+
+void CBatchEngine::Stop()
+{
+    m_run = BatchRun::None;
+    m_idList = nullptr;
+}
+
+TickResult CBatchEngine::Tick(std::string_view lineSuffix)
+{
+    switch (m_run) {
+    case BatchRun::ContinuousRead:
+        return TickContinuousRead();
+    case BatchRun::ContinuousBatch:
+    case BatchRun::FromFileBatch:
+        return TickBatch(lineSuffix);
+    case BatchRun::None:
+        break;
+    }
+    return {TickOutcome::Idle, {}, std::nullopt, {}, m_tagCounter};
+}
+
+TickResult CBatchEngine::TickContinuousRead()
+{
+    TickResult result{TickOutcome::NoTag, {}, std::nullopt, {}, m_tagCounter};
+    std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
+    if (m_kind.Read(m_reader, buffer.data()) != 0)
+        return result;
+    if (std::equal(buffer.begin(), buffer.begin() + m_kind.ComparedReadBytes(buffer.data()), m_lastRead.begin())) {
+        result.outcome = TickOutcome::SameTag;
+        return result;
+    }
+    m_reader.SysBeep(0);
+    ++m_tagCounter;
+    result.lines.push_back(m_kind.CounterLine(BatchRun::ContinuousRead, m_tagCounter, {}));
+    if (m_tagCounter == kTagsPerHundredMark) {
+        m_tagCounter = 0;
+        for (int beep = 0; beep < kHundredMarkBeeps; ++beep)
+            m_reader.SysBeep(0);
+        result.lines.emplace_back(kHundredLine);
+    }
+    m_lastRead = buffer;
+    result.outcome = TickOutcome::Counted;
+    result.readBuffer = std::move(buffer);
+    result.tagCounter = m_tagCounter;
+    return result;
+}
+
+TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
+{
+    TickResult result{TickOutcome::SameTag, {}, std::nullopt, {}, m_tagCounter};
+    std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
+    if (ReadUpTo(kProbeAttempts, buffer) && m_kind.IdentityInBuffer(buffer.data()) == m_lastWritten)
+        return result;
+
+    WriteToTag(m_current, m_settings);
+    std::fill(buffer.begin(), buffer.end(), 0);
+    if (!ReadUpTo(m_kind.ReadBackAttempts(m_run), buffer)) {
+        result.outcome = TickOutcome::ReadBackFailed;
+        return result;
+    }
+    const bool verified = m_kind.IdentityInBuffer(buffer.data()) == m_current;
+    result.readBuffer = std::move(buffer);
+    if (!verified) {
+        result.outcome = TickOutcome::Mismatch;
+        return result;
+    }
+
+    m_reader.SysBeep(0);
+    result.outcome = TickOutcome::Counted;
+    result.written = m_current;
+    if (m_run == BatchRun::ContinuousBatch) {
+        m_lastWritten = m_current;
+        ++m_tagCounter;
+        result.lines.push_back(m_kind.CounterLine(m_run, m_tagCounter, lineSuffix));
+        if (m_increase)
+            m_kind.Increase(m_current);
+    } else {
+        const std::string& entry = (*m_idList)[static_cast<std::size_t>(m_tagCounter)];
+        ++m_tagCounter;
+        result.lines.push_back(m_kind.CounterLine(m_run, m_tagCounter, entry));
+        if (static_cast<std::size_t>(m_tagCounter) == m_idList->size()) {
+            Stop();
+            result.outcome = TickOutcome::ListFinished;
+        } else {
+            m_lastWritten = m_current;
+            m_current = m_kind.IdentityFromListEntry((*m_idList)[static_cast<std::size_t>(m_tagCounter)]);
+        }
+    }
+    result.tagCounter = m_tagCounter;
+    return result;
+}
+
+// Reads until the first success; the buffer then holds the tag.
+bool CBatchEngine::ReadUpTo(int attempts, std::vector<unsigned char>& buffer)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (m_kind.Read(m_reader, buffer.data()) == 0)
+            return true;
+    }
+    return false;
+}

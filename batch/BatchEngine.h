@@ -1,0 +1,108 @@
+#pragma once
+#include "batch/IdentityKind.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CReaderGate;
+
+// Status a single write reports when its read-back did not verify, whatever the write returned.
+constexpr int kVerifyFailedStatus = 0x16;
+
+// The window timer that drives a run, and its interval.
+constexpr unsigned BatchTimerId(BatchRun run) { return run == BatchRun::FromFileBatch ? 2 : run == BatchRun::ContinuousBatch ? 1 : 0; }
+constexpr unsigned BatchTimerInterval(BatchRun run) { return run == BatchRun::ContinuousRead ? 100 : 50; }
+
+// Chip type and the EM4305 password options, used by every write.
+struct WriteSettings {
+    ChipType chip = ChipType::Em4305;
+    bool login = false;                        // "Password": EM4305Login before writing
+    std::array<unsigned char, 4> password{};   // first byte first, as entered
+    bool changePassword = false;               // "Change PW": configuration word 4, then password word 2
+    std::array<unsigned char, 4> newPassword{};
+};
+
+enum class TickOutcome {
+    Idle,           // no run is going
+    NoTag,          // continuous read: nothing was read
+    SameTag,        // the tag counted or written last is still on the antenna
+    ReadBackFailed, // written, but no read-back succeeded
+    Mismatch,       // written, but the tag reads back another identity
+    Counted,        // verified (or, in a continuous read, new) and counted
+    ListFinished,   // the last list entry was counted; the run has ended
+};
+
+// What one timer tick did, for the page to show.
+struct TickResult {
+    TickOutcome outcome = TickOutcome::Idle;
+    // Message-list lines to add, in order: the counter line, and after every
+    // hundredth tag of a continuous read the separator line.
+    std::vector<std::string> lines;
+    // The whole buffer of the read that decided the tick: the new tag of a
+    // continuous read, or a successful read-back (also when it did not match).
+    std::optional<std::vector<unsigned char>> readBuffer;
+    // The identity written and verified (Counted, ListFinished).
+    IdentityBytes written;
+    // The tag counter after the tick.
+    long long tagCounter = 0;
+};
+
+struct SingleReadResult {
+    int status = 0;                    // 0: a tag was read
+    std::vector<unsigned char> buffer; // the kind's whole read buffer
+};
+
+// The batch writing cycle for one identity kind: single read and write, the
+// continuous read and the two batches, tick by tick. It calls the reader and
+// beeps; the page turns the results into lines, field texts and timer changes.
+class CBatchEngine {
+public:
+    static constexpr std::string_view kHundredLine = "===============";
+
+    // Both must outlive the engine.
+    CBatchEngine(CReaderGate& reader, const CIdentityKind& kind);
+
+    // One read; beeps when a tag was read.
+    SingleReadResult ReadOnce();
+    // Writes identity, reads back once and verifies; beeps and returns 0 when
+    // verified, kVerifyFailedStatus otherwise.
+    int WriteOnce(const IdentityBytes& identity, const WriteSettings& settings);
+    // The write sequence alone: login, write entry, configuration and new password.
+    void WriteToTag(const IdentityBytes& identity, const WriteSettings& settings);
+
+    void StartContinuousRead();
+    void StartContinuousBatch(const IdentityBytes& first, const WriteSettings& settings, bool increase);
+    // Writes the entries of idList in order; idList must stay unchanged while the
+    // run lasts. Refuses (returns false) an empty list.
+    bool StartFromFileBatch(const std::vector<std::string>& idList, const WriteSettings& settings);
+    void Stop();
+
+    // One tick of the running run. lineSuffix ends the counter line of a
+    // "Continuous" batch (the page's identity field texts); other runs ignore it.
+    TickResult Tick(std::string_view lineSuffix = {});
+
+    BatchRun Run() const { return m_run; }
+    long long TagCounter() const { return m_tagCounter; }
+    // The identity due for the next tag of a batch.
+    const IdentityBytes& CurrentIdentity() const { return m_current; }
+
+private:
+    TickResult TickContinuousRead();
+    TickResult TickBatch(std::string_view lineSuffix);
+    bool ReadUpTo(int attempts, std::vector<unsigned char>& buffer);
+    void StartBatch(BatchRun run, const IdentityBytes& first, const WriteSettings& settings);
+
+    CReaderGate& m_reader;
+    const CIdentityKind& m_kind;
+    BatchRun m_run = BatchRun::None;
+    WriteSettings m_settings;
+    bool m_increase = false;
+    const std::vector<std::string>* m_idList = nullptr;
+    IdentityBytes m_current;
+    IdentityBytes m_lastWritten;
+    std::vector<unsigned char> m_lastRead;
+    long long m_tagCounter = 0;
+};

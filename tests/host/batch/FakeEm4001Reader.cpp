@@ -1,0 +1,90 @@
+#include "FakeEm4001Reader.h"
+
+#include "common/Conversions.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+FakeEm4001Reader* g_fake = nullptr;
+
+std::string Hex(const unsigned char* bytes, std::size_t count)
+{
+    const std::wstring wide = BytesToHex({bytes, count});
+    return std::string(wide.begin(), wide.end());
+}
+
+// A call with any reader number but 0 is recorded as a fault.
+bool Record(int reader, std::string call)
+{
+    g_fake->calls.push_back(reader == 0 ? std::move(call) : "reader " + std::to_string(reader) + ": " + call);
+    return reader == 0;
+}
+
+int READER_CALL Read(int reader, unsigned char* result)
+{
+    if (!Record(reader, "ReadEM4001"))
+        return 1;
+    if (g_fake->failingReads > 0) {
+        --g_fake->failingReads;
+        return 1;
+    }
+    if (!g_fake->tagPresent)
+        return 1;
+    result[0] = g_fake->tagByte0;
+    std::memcpy(result + 1, g_fake->tagId.data(), 5);
+    return 0;
+}
+
+int Write(int reader, const char* name, unsigned char* id)
+{
+    if (!Record(reader, std::string(name) + " " + Hex(id, 5)))
+        return 1;
+    if (!g_fake->tagPresent || !g_fake->tagWritable || g_fake->writesTakeEffect == 0)
+        return 1;
+    if (g_fake->writesTakeEffect > 0)
+        --g_fake->writesTakeEffect;
+    std::memcpy(g_fake->tagId.data(), id, 5);
+    return 0;
+}
+
+int READER_CALL WriteEm4305(int reader, unsigned char* id) { return Write(reader, "WriteEM4001", id); }
+int READER_CALL WriteHitag(int reader, unsigned char* id) { return Write(reader, "HITAG_EM4001", id); }
+int READER_CALL WriteT55x7(int reader, unsigned char* id) { return Write(reader, "ATA5567_WriteEM4001", id); }
+
+int READER_CALL Login(int reader, unsigned char* password)
+{
+    return Record(reader, "EM4305Login " + Hex(password, 4)) ? 0 : 1;
+}
+
+int READER_CALL WriteWord(int reader, int word, unsigned char* data)
+{
+    return Record(reader, "EM4305Write " + std::to_string(word) + " " + Hex(data, 4)) ? 0 : 1;
+}
+
+int READER_CALL Beep(int reader)
+{
+    return Record(reader, "SysBeep") ? 0 : 1;
+}
+
+} // namespace
+
+int FakeEm4001Reader::Count(const std::string& call) const
+{
+    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+}
+
+ReaderEntryTable FakeEm4001Reader::Table(FakeEm4001Reader& reader)
+{
+    g_fake = &reader;
+    ReaderEntryTable table;
+    table.ReadEM4001 = Read;
+    table.WriteEM4001 = WriteEm4305;
+    table.HITAG_EM4001 = WriteHitag;
+    table.ATA5567_WriteEM4001 = WriteT55x7;
+    table.EM4305Login = Login;
+    table.EM4305Write = WriteWord;
+    table.SysBeep = Beep;
+    return table;
+}
