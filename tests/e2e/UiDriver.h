@@ -1,0 +1,80 @@
+#pragma once
+// Drives the running program through its windows, from outside, as an operator would:
+// menu commands, the current page's controls, the toolbar's fields, the message list and
+// message boxes. Every wait has a timeout; a failure names the step, what was expected and
+// what was seen.
+#include "tests/e2e/ProgramRun.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct SMessageBox {
+    std::wstring caption;
+    std::wstring text;
+};
+
+class CUiDriver {
+public:
+    static constexpr DWORD kTimeoutMs = 10000;
+
+    explicit CUiDriver(const CProgramRun& run) : m_run(run) {}
+
+    // Waits for the main window with its caption; fails on any message box meanwhile.
+    HWND WaitForMainWindow();
+    HWND MainWindow() const { return m_main; }
+
+    // Chooses a menu item by its popup's and its own text, as the menu bar shows them.
+    void ChooseMenu(const std::wstring& popup, const std::wstring& item);
+    // The page shown in the upper pane, recognised by a control that only it has.
+    HWND WaitForPage(int controlId, const std::wstring& controlText);
+    HWND Control(HWND page, int id) const;
+
+    std::wstring Text(HWND window) const;
+    std::wstring ToolbarField(int id) const;
+    void WaitForToolbarField(const std::wstring& step, int id, const std::wstring& expected);
+    void WaitForText(const std::wstring& step, HWND window, const std::wstring& expected);
+
+    // Clicks into the field and types the text with key messages, replacing what it held.
+    void Type(HWND edit, const std::wstring& text);
+    void Click(HWND button);
+    bool IsChecked(HWND button) const;
+    void WaitForCheck(const std::wstring& step, HWND button, bool checked);
+    void SelectComboItem(HWND combo, const std::wstring& item);
+    std::wstring ComboText(HWND combo) const;
+
+    std::vector<std::wstring> ListLines(HWND list) const;
+    // Waits until the list holds at least `count` lines; returns them.
+    std::vector<std::wstring> WaitForListLines(const std::wstring& step, HWND list, size_t count,
+                                               DWORD timeoutMs = kTimeoutMs);
+
+    // Waits for a message box of the program, checks its texts and presses its OK button.
+    void AnswerMessageBox(const std::wstring& step, const std::wstring& expectedText,
+                          const std::wstring& expectedCaption);
+    // The program's open-file dialog: types the path into its file-name field and presses Open.
+    void AnswerOpenFileDialog(const std::wstring& step, const std::wstring& path);
+
+    // Polls until `done` holds; fails with the step and `expected` on timeout, and at once when
+    // the program ends or (unless boxes are what the step waits on) shows a message box.
+    enum class EBoxes { Unexpected, Awaited };
+    void WaitUntil(const std::wstring& step, const std::wstring& expected, const std::function<bool()>& done,
+                   DWORD timeoutMs = kTimeoutMs, EBoxes boxes = EBoxes::Unexpected);
+
+    // Repaints the main window and has a PNG picture of it saved (run-e2e.sh takes it).
+    void SaveScreenshot(const std::filesystem::path& picture);
+    // Closes the main window and waits for the process to end.
+    void CloseProgram();
+
+private:
+    std::vector<HWND> TopLevelDialogs() const;
+    HWND FindMessageBox() const;
+    HWND FindOpenFileDialog() const;
+    void FailOnUnexpected(const std::wstring& step, EBoxes boxes) const;
+    LRESULT Query(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const;
+
+    const CProgramRun& m_run;
+    HWND m_main = nullptr;
+};

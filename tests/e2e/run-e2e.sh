@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs one whole-program scenario: the UI driver under 64-bit Wine, inside a Wine virtual
+# desktop (caption bars drawn, no per-window cost) on a private Xvfb display.
+# usage: run-e2e.sh <korvel-e2e.exe> <bin folder> <out folder> <scenario>
+# Prints the scenario's log and exits 0 when the scenario passed.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/env.sh"
+if [ $# -ne 4 ]; then
+  echo "usage: $0 <korvel-e2e.exe> <bin folder> <out folder> <scenario>" >&2
+  exit 2
+fi
+if [ -z "${KORVEL_E2E_ON_XVFB:-}" ]; then
+  KORVEL_E2E_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+driver=$1 bin=$(cd "$2" && pwd) out=$3 scenario=$4
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
+
+export WINEPREFIX=$KORVEL_PREFIX_X11
+result=$(mktemp)
+trap 'rm -f "$result"' EXIT
+rm -f "$out/$scenario.log" "$out/$scenario"-*.request
+
+# Screenshots: the driver leaves "<picture>.request" holding the main window's geometry and
+# waits for the request to go; Wine's own screen reads come back black.
+take_pictures() {
+  while :; do
+    for request in "$out/$scenario"-*.request; do
+      [ -e "$request" ] || continue
+      import -window root -crop "$(cat "$request")" +repage "${request%.request}.png" 2>/dev/null
+      rm -f "$request"
+    done
+    sleep 0.1
+  done
+}
+take_pictures &
+photographer=$!
+# Wine's helper processes inherit the standard streams; keep them off the caller's pipes.
+"$WINE64" explorer "/desktop=korvel-$scenario-$$,1280x1024" \
+  "$(windows_path "$driver")" "$scenario" "$(windows_path "$bin")" "$(windows_path "$out")" \
+  "$(windows_path "$result")" >/dev/null 2>&1 </dev/null
+kill "$photographer"
+cat "$out/$scenario.log" 2>/dev/null || echo "e2e: the driver wrote no log ($out/$scenario.log)"
+[ "$(cat "$result")" = pass ]
