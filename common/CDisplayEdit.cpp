@@ -2,6 +2,13 @@
 
 #include "common/EditFieldBytes.h"
 
+namespace {
+
+// The program's grey-beige background, which the pages show through.
+constexpr COLORREF kBackground = 0xD8E9EC;
+
+} // namespace
+
 void CDisplayEdit::SetBytes(const unsigned char* bytes, int count)
 {
     SetDecimalBytes(m_hWnd, bytes, count);

@@ -13,8 +13,6 @@ public:
     // Shows up to the first 8 bytes as a signed 64-bit decimal number.
     void SetBytes(const unsigned char* bytes, int count);
 
-    static constexpr COLORREF kBackground = 0xD8E9EC;
-
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     HBRUSH CtlColor(HDC dc, UINT ctlColorMsg) override;
