@@ -2,9 +2,14 @@
 
 #include "tests/e2e/Log.h"
 #include "tests/e2e/ProgramRun.h"
+#include "tests/e2e/ReaderTrace.h"
 #include "tests/e2e/StepFailure.h"
 #include "tests/e2e/UiDriver.h"
 
+#include <commctrl.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -18,6 +23,13 @@ constexpr int kPortField = 32779, kBaudField = 32781, kPageField = 32783, kTipFi
 constexpr int kConnect = 1053, kGet = 1035, kPortList = 1051, kBaudList = 1052, kModel = 1133, kDllVersion = 1016;
 // EM4001 page.
 constexpr int kEm4001Read = 1061, kCustomerCode = 1016, kDataItem = 1017;
+// EM4001-ID batch writer page.
+constexpr int kChipType = 1129, kPassword = 1104, kHexId = 1112, kContinuous = 1136, kIncrease = 1109,
+              kFromFile = 1110, kWriteToggle = 1146, kProgress = 1117, kMessages = 1060;
+
+// The simulated reader's files beside the program.
+constexpr wchar_t kScenarioFile[] = L"KorvelRD.scenario";
+constexpr wchar_t kTraceFile[] = L"KorvelRD.trace";
 
 struct SPageCommand {
     const wchar_t* popup;
@@ -29,6 +41,7 @@ struct SPageCommand {
 
 const SPageCommand kPortSettings{L"Set(&D)", L"Port Set(&P)", kConnect, L"Connect", L"Set Serial"};
 const SPageCommand kEm4001Page{L"Choose Card(&S)", L"EM4001(EMID)", kEm4001Read, L"Read", L"EM4001"};
+const SPageCommand kBatchPage{L"Tools(&Y)", L"Write EM4001 Format", kIncrease, L"Increase ID", L"Fomat EM"};
 
 const SPageCommand kPageCommands[] = {
     kEm4001Page,
@@ -36,7 +49,7 @@ const SPageCommand kPageCommands[] = {
     {L"Choose Card(&S)", L"EM4205/4305", 1047, L"AllCancel", L"EM4305"},
     {L"Choose Card(&S)", L"T5557/ATA55x7", 1036, L"Direct_Access_PWD", L"T55x7"},
     {L"Choose Card(&S)", L"HTAG-S32/256/2048", 1061, L"Request", L"HITAGS"},
-    {L"Tools(&Y)", L"Write EM4001 Format", 1109, L"Increase ID", L"Fomat EM"},
+    kBatchPage,
     {L"Tools(&Y)", L"Write AnimalID Format ", 1109, L"Increase National Code", L"Fomat Animal"},
     kPortSettings,
 };
@@ -59,13 +72,101 @@ HWND OpenPage(CUiDriver& ui, const SPageCommand& command, HWND previous = nullpt
     return page;
 }
 
-// Starts the program from a fresh folder with the simulated reader beside it.
-void StartWithReader(CProgramRun& run, CUiDriver& ui)
+// Starts the program from a fresh folder with the simulated reader beside it; without a
+// scenario the reader runs its default one (a feeder of blank T5577 tags).
+void StartWithReader(CProgramRun& run, CUiDriver& ui, const std::string& scenario = {})
 {
     run.CopyFromBin(L"KorvelEM4305.exe");
     run.CopyFromBin(L"KorvelRD.Dll");
+    if (!scenario.empty())
+        run.WriteFile(kScenarioFile, scenario);
     run.Start();
     ui.WaitForMainWindow();
+}
+
+std::wstring HexId(std::uint64_t id)
+{
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%010llX", static_cast<unsigned long long>(id));
+    return text;
+}
+
+// The batch page with chip type T55X7 chosen; the password options go with that choice.
+HWND OpenBatchPageForT55x7(CUiDriver& ui)
+{
+    HWND page = OpenPage(ui, kBatchPage);
+    ui.SelectComboItem(ui.Control(page, kChipType), L"T55X7");
+    ui.WaitUntil(L"chip type T55X7: \"Password\" disabled", L"the box disabled",
+                 [&] { return !IsWindowEnabled(ui.Control(page, kPassword)); });
+    return page;
+}
+
+void Tick(CUiDriver& ui, HWND page, int box)
+{
+    ui.Click(ui.Control(page, box));
+    ui.WaitForCheck(L"tick " + ui.Text(ui.Control(page, box)), ui.Control(page, box), true);
+}
+
+// Starts a "Continuous" batch with "Increase ID" from the given ID.
+void StartIncreasingBatch(CUiDriver& ui, HWND page, std::uint64_t firstId)
+{
+    ui.Type(ui.Control(page, kHexId), HexId(firstId));
+    ui.WaitForText(L"type the first ID", ui.Control(page, kHexId), HexId(firstId));
+    Tick(ui, page, kContinuous);
+    Tick(ui, page, kIncrease);
+    ui.Click(ui.Control(page, kWriteToggle));
+    ui.WaitForCheck(L"\"Write\" pressed", ui.Control(page, kWriteToggle), true);
+    ui.WaitForToolbarField(L"batch started: tip", kTipField, L"写ID卡/Format to ID mode");
+}
+
+std::vector<std::wstring> StopBatch(CUiDriver& ui, HWND page)
+{
+    HWND list = ui.Control(page, kMessages);
+    const size_t before = ui.ListLines(list).size();
+    ui.Click(ui.Control(page, kWriteToggle));
+    auto lines = ui.WaitForListLines(L"stop the batch", list, before + 1);
+    Expect(L"stop the batch: last line", L"停止写标签。/Stop writting", lines.back());
+    lines.pop_back();
+    return lines;
+}
+
+// The counter lines of an increasing batch: one per tag, with the ID written into it.
+void ExpectCounterLines(const std::wstring& step, const std::vector<std::wstring>& lines, std::uint64_t firstId,
+                        size_t count)
+{
+    if (lines.size() != count)
+        Fail(step, std::to_wstring(count) + L" counter lines", std::to_wstring(lines.size()) + L" lines");
+    for (size_t i = 0; i < count; ++i)
+        Expect(step + L": line " + std::to_wstring(i + 1),
+               L"Tag counter: " + std::to_wstring(i + 1) + HexId(firstId + i), lines[i]);
+}
+
+// The trace's counted tags: distinct tags, each given the next ID, the same IDs the lines show.
+std::vector<SCountedTag> ExpectCountedInTrace(const std::wstring& step, const SReaderTrace& trace,
+                                              std::uint64_t firstId, size_t count)
+{
+    const auto counted = CountedTagsInTrace(trace, step);
+    if (counted.size() != count)
+        Fail(step, std::to_wstring(count) + L" tags counted in the trace", std::to_wstring(counted.size()));
+    std::map<int, int> seen;
+    for (size_t i = 0; i < count; ++i) {
+        Expect(step + L": ID of counted tag " + std::to_wstring(i + 1), HexId(firstId + i), Widen(counted[i].id));
+        if (seen[counted[i].tag]++)
+            Fail(step, L"every counted tag a different one", L"tag " + std::to_wstring(counted[i].tag) + L" twice");
+    }
+    return counted;
+}
+
+// Every counted tag, read for the last time, answers with the ID it was given.
+void ExpectTagsReadBack(const std::wstring& step, const SReaderTrace& trace, const std::vector<SCountedTag>& tags)
+{
+    std::map<int, std::string> lastRead;
+    for (const STraceCall& call : trace.calls)
+        if (call.entry == "ReadEM4001" && call.ok)
+            lastRead[call.tag] = call.values.at("result").substr(2);
+    for (const SCountedTag& tag : tags)
+        Expect(step + L": tag " + std::to_wstring(tag.tag) + L" reads back", Widen(tag.id),
+               Widen(lastRead[tag.tag]));
 }
 
 HWND Connect(CUiDriver& ui, HWND portPage)
@@ -129,6 +230,166 @@ void ConnectDisconnect(const SScenarioContext& context)
     ui.CloseProgram();
 }
 
+void Em4001Read(const SScenarioContext& context)
+{
+    CProgramRun run(context.binDir, L"em4001-read");
+    CUiDriver ui(run);
+    // One EM4001 tag, in the field for a single read, then nothing.
+    StartWithReader(run, ui, "tag em4001 id=5A00C0FFEE reads=1\nempty\n");
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    HWND page = OpenPage(ui, kEm4001Page);
+    ui.Click(ui.Control(page, kEm4001Read));
+    ui.WaitForToolbarField(L"read the tag: tip", kTipField, L"ReadEM4001 Success");
+    ui.WaitForText(L"read the tag: customer code", ui.Control(page, kCustomerCode), L"5A");
+    ui.WaitForText(L"read the tag: data item", ui.Control(page, kDataItem), L"00C0FFEE");
+    ui.SaveScreenshot(Screenshot(context, L"em4001-read", L"page"));
+
+    // The tag is gone: the next read fails and empties both fields.
+    ui.Click(ui.Control(page, kEm4001Read));
+    ui.WaitForToolbarField(L"read with no tag: tip", kTipField, L"ReadEM4001 Fail");
+    ui.WaitForText(L"read with no tag: customer code", ui.Control(page, kCustomerCode), L"");
+    ui.WaitForText(L"read with no tag: data item", ui.Control(page, kDataItem), L"");
+    ui.CloseProgram();
+}
+
+void ContinuousIncrease(const SScenarioContext& context)
+{
+    constexpr std::uint64_t kFirstId = 0x12345678F5;
+    constexpr size_t kTags = 25;
+    CProgramRun run(context.binDir, L"continuous-increase");
+    CUiDriver ui(run);
+    StartWithReader(run, ui, "latency-scale = 0.2\nfeeder t5577 every=6 count=25\n");
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    HWND page = OpenBatchPageForT55x7(ui);
+    StartIncreasingBatch(ui, page, kFirstId);
+    HWND list = ui.Control(page, kMessages);
+    ui.WaitForListLines(L"the batch runs", list, 5);
+    ui.SaveScreenshot(Screenshot(context, L"continuous-increase", L"batch-running"));
+    ui.WaitForListLines(L"25 fed tags counted", list, kTags, 60000);
+    ExpectCounterLines(L"counter lines", StopBatch(ui, page), kFirstId, kTags);
+    ui.WaitForCheck(L"\"Write\" released", ui.Control(page, kWriteToggle), false);
+    ui.CloseProgram();
+
+    const SReaderTrace trace = ParseReaderTrace(run.ReadFile(kTraceFile));
+    const auto counted = ExpectCountedInTrace(L"trace", trace, kFirstId, kTags);
+    for (size_t i = 0; i < kTags; ++i)
+        if (counted[i].tag != static_cast<int>(i + 1))
+            Fail(L"trace", L"the fed tags counted in feeding order", L"tag " + std::to_wstring(counted[i].tag) +
+                                                                          L" counted as number " +
+                                                                          std::to_wstring(i + 1));
+    ExpectTagsReadBack(L"trace", trace, counted);
+}
+
+void FromFile(const SScenarioContext& context)
+{
+    CProgramRun run(context.binDir, L"from-file");
+    CUiDriver ui(run);
+    StartWithReader(run, ui, "latency-scale = 0.2\nfeeder t5577 every=6 count=12\n");
+    // Twelve lines with a byte-order mark and CR LF ends; the 9- and 11-digit lines are no IDs.
+    std::vector<std::wstring> entries;
+    std::string file = "\xEF\xBB\xBF";
+    for (int i = 1; i <= 12; ++i) {
+        if (i == 4)
+            file += "123456789\r\n";
+        else if (i == 9)
+            file += "ABCDEF012345\r\n";
+        else {
+            entries.push_back(HexId(0xA0000000 + 0x11 * static_cast<std::uint64_t>(entries.size())));
+            file += ToUtf8(entries.back()) + "\r\n";
+        }
+    }
+    run.WriteFile(L"ids.txt", file);
+    const std::wstring path = (run.Folder() / L"ids.txt").wstring();
+
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    HWND page = OpenBatchPageForT55x7(ui);
+    HWND list = ui.Control(page, kMessages);
+    ui.Click(ui.Control(page, kFromFile));
+    ui.AnswerOpenFileDialog(L"choose the ID list", path);
+    auto lines = ui.WaitForListLines(L"list loaded", list, 2);
+    Expect(L"list loaded: file line", L"File: " + path, lines[0]);
+    Expect(L"list loaded: total line", L"A total of 10 data.", lines[1]);
+    ui.WaitForCheck(L"list loaded: \"From File\"", ui.Control(page, kFromFile), true);
+
+    ui.Click(ui.Control(page, kWriteToggle));
+    lines = ui.WaitForListLines(L"the list written", list, 2 + entries.size() + 1, 60000);
+    for (size_t i = 0; i < entries.size(); ++i)
+        Expect(L"counter line " + std::to_wstring(i + 1),
+               L"Tag counter:  " + std::to_wstring(i + 1) + L" " + entries[i], lines[2 + i]);
+    Expect(L"list finished", L"标签写完了/Finish Writting!", lines.back());
+    ui.WaitForCheck(L"list finished: \"Write\" popped up", ui.Control(page, kWriteToggle), false);
+    ui.WaitForCheck(L"list finished: \"From File\" cleared", ui.Control(page, kFromFile), false);
+    const auto position = SendMessageW(ui.Control(page, kProgress), PBM_GETPOS, 0, 0);
+    if (position != 10)
+        Fail(L"list finished: progress bar", L"position 10", L"position " + std::to_wstring(position));
+    ui.SaveScreenshot(Screenshot(context, L"from-file", L"list-finished"));
+    ui.CloseProgram();
+
+    const SReaderTrace trace = ParseReaderTrace(run.ReadFile(kTraceFile));
+    const auto counted = CountedTagsInTrace(trace, L"trace");
+    if (counted.size() != entries.size())
+        Fail(L"trace", L"10 tags counted", std::to_wstring(counted.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        Expect(L"trace: ID of counted tag " + std::to_wstring(i + 1), entries[i], Widen(counted[i].id));
+    ExpectTagsReadBack(L"trace", trace, counted);
+}
+
+void InjectedFailures(const SScenarioContext& context)
+{
+    constexpr std::uint64_t kFirstId = 0x00000000F0;
+    CProgramRun run(context.binDir, L"injected-failures");
+    CUiDriver ui(run);
+    // A fifth of the reads and writes fail, and every seventh write loses its tag midway.
+    StartWithReader(run, ui,
+                    "latency-scale = 0.2\nseed = 7\nfeeder t5577 every=8 count=20\n"
+                    "fail ReadEM4001 share=0.2\nfail ATA5567_WriteEM4001 share=0.2\n"
+                    "remove ATA5567_WriteEM4001 every=7\n");
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    HWND page = OpenBatchPageForT55x7(ui);
+    StartIncreasingBatch(ui, page, kFirstId);
+    // The feeder is done when the reads find no tag after the twentieth.
+    ui.WaitUntil(L"all 20 tags fed", L"reads of an empty antenna after tag 20", [&] {
+        const SReaderTrace trace = ParseReaderTrace(run.ReadFile(kTraceFile));
+        bool lastTagSeen = false;
+        for (const STraceCall& call : trace.calls)
+            if (call.tag == 20)
+                lastTagSeen = true;
+            else if (lastTagSeen && call.tag == 0 && call.entry == "ReadEM4001")
+                return true;
+        return false;
+    }, 60000);
+    const auto lines = StopBatch(ui, page);
+    ui.CloseProgram();
+
+    const SReaderTrace trace = ParseReaderTrace(run.ReadFile(kTraceFile));
+    const auto counted = ExpectCountedInTrace(L"trace", trace, kFirstId, lines.size());
+    ExpectCounterLines(L"counter lines", lines, kFirstId, counted.size());
+    Log(std::to_wstring(counted.size()) + L" of 20 tags counted");
+    if (counted.size() < 5)
+        Fail(L"batch under failures", L"most tags counted despite the failures",
+             std::to_wstring(counted.size()) + L" of 20");
+    ExpectTagsReadBack(L"trace", trace, counted);
+}
+
+// The run command's headless demonstration: ten fed tags written through the real window.
+void Demo(const SScenarioContext& context)
+{
+    constexpr std::uint64_t kFirstId = 0x0100000001;
+    CProgramRun run(context.binDir, L"demo");
+    CUiDriver ui(run);
+    StartWithReader(run, ui);
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    HWND page = OpenBatchPageForT55x7(ui);
+    StartIncreasingBatch(ui, page, kFirstId);
+    const auto lines = ui.WaitForListLines(L"ten fed tags", ui.Control(page, kMessages), 10, 60000);
+    ui.SaveScreenshot(Screenshot(context, L"demo", L"main-window"));
+    for (size_t i = 0; i < 10; ++i)
+        Log(L"message list: " + lines[i]);
+    ExpectCounterLines(L"counter lines", std::vector(lines.begin(), lines.begin() + 10), kFirstId, 10);
+    StopBatch(ui, page);
+    ui.CloseProgram();
+}
+
 void PageCommands(const SScenarioContext& context)
 {
     CProgramRun run(context.binDir, L"page-commands");
@@ -149,7 +410,12 @@ void RunScenario(const std::wstring& name, const SScenarioContext& context)
     static const std::map<std::wstring, void (*)(const SScenarioContext&)> scenarios = {
         {L"startup-without-library", StartupWithoutLibrary},
         {L"connect-disconnect", ConnectDisconnect},
+        {L"em4001-read", Em4001Read},
+        {L"continuous-increase", ContinuousIncrease},
+        {L"from-file", FromFile},
+        {L"injected-failures", InjectedFailures},
         {L"page-commands", PageCommands},
+        {L"demo", Demo},
     };
     const auto found = scenarios.find(name);
     if (found == scenarios.end())

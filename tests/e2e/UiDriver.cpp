@@ -3,6 +3,7 @@
 #include "tests/e2e/Log.h"
 #include "tests/e2e/StepFailure.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -373,7 +374,13 @@ void CUiDriver::SaveScreenshot(const std::filesystem::path& picture)
                            << rect.top << '\n';
     WaitUntil(L"screenshot " + picture.wstring(), L"the picture taken",
               [&] { return !std::filesystem::exists(request); });
-    Log(L"screenshot " + picture.filename().wstring());
+    // Wine shows the Linux file system as drive Z:; the log names the picture as Linux sees it.
+    std::wstring shown = picture.wstring();
+    if (shown.starts_with(L"Z:")) {
+        shown.erase(0, 2);
+        std::replace(shown.begin(), shown.end(), L'\\', L'/');
+    }
+    Log(L"screenshot " + shown);
 }
 
 void CUiDriver::CloseProgram()
