@@ -34,23 +34,28 @@ std::wstring Joined(const std::vector<std::wstring>& lines)
     return all;
 }
 
+BOOL CALLBACK VisitWindow(HWND window, LPARAM visit)
+{
+    return (*reinterpret_cast<const std::function<bool(HWND)>*>(visit))(window);
+}
+
+// Calls `visit` for the top-level windows (parent null) or the descendants of `parent`
+// until it returns false.
+void ForEachWindow(HWND parent, const std::function<bool(HWND)>& visit)
+{
+    const auto param = reinterpret_cast<LPARAM>(&visit);
+    parent ? EnumChildWindows(parent, VisitWindow, param) : EnumWindows(VisitWindow, param);
+}
+
 HWND FindDescendant(HWND parent, const std::function<bool(HWND)>& match)
 {
-    struct SSearch {
-        const std::function<bool(HWND)>* match;
-        HWND found;
-    } search{&match, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<SSearch*>(param);
-            if (!(*s->match)(window))
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    HWND found = nullptr;
+    ForEachWindow(parent, [&](HWND window) {
+        if (match(window))
+            found = window;
+        return !found;
+    });
+    return found;
 }
 
 void PostKey(HWND window, UINT virtualKey)
@@ -83,21 +88,15 @@ std::wstring CUiDriver::Text(HWND window) const
 
 std::vector<HWND> CUiDriver::TopLevelDialogs() const
 {
-    struct SSearch {
-        DWORD pid;
-        std::vector<HWND> found;
-    } search{m_run.Pid(), {}};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<SSearch*>(param);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            if (pid == s->pid && IsWindowVisible(window) && ClassName(window) == L"#32770")
-                s->found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> found;
+    ForEachWindow(nullptr, [&](HWND window) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        if (pid == m_run.Pid() && IsWindowVisible(window) && ClassName(window) == L"#32770")
+            found.push_back(window);
+        return true;
+    });
+    return found;
 }
 
 HWND CUiDriver::FindMessageBox() const
