@@ -57,6 +57,13 @@ bool LoadScenario(const std::string& text, std::string* error);
 // Also writes every trace line to this file (truncated first); an empty path stops it.
 bool OpenTraceFile(const std::filesystem::path& path);
 
+// Adds the line "# <text>" to the trace.
+void TraceNote(const std::string& text);
+
+// Runs once, before the first entry call is carried out (the DLL loads its scenario
+// and opens its trace file there, outside the loader lock).
+void SetWorldLoader(void (*loader)());
+
 // The trace lines kept in memory (the most recent "trace-memory" lines, default 100000).
 std::vector<std::string> TraceLines();
 

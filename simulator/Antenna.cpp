@@ -1,0 +1,102 @@
+#include "simulator/Antenna.h"
+
+#include "simulator/Em4305Tag.h"
+#include "simulator/HitagSTag.h"
+#include "simulator/RomTag.h"
+#include "simulator/T55x7Tag.h"
+
+namespace sim {
+
+namespace {
+
+// Unique numbers for the chips a scenario does not describe, from the order of laying.
+constexpr std::uint32_t kEm4305UidBase = 0x5A000000;
+constexpr std::uint32_t kHitagUidBase = 0xA5000000;
+constexpr std::uint32_t kTraceabilityBase = 0x15000000;
+
+Em4001Id AddToId(Em4001Id id, int amount)
+{
+    std::uint64_t value = 0;
+    for (std::uint8_t byte : id)
+        value = value << 8 | byte;
+    value = (value + static_cast<std::uint64_t>(amount)) & 0xFFFFFFFFFF;
+    for (int i = 4; i >= 0; --i, value >>= 8)
+        id[i] = static_cast<std::uint8_t>(value);
+    return id;
+}
+
+std::unique_ptr<CTag> MakeTag(const TagSpec& spec, int number, int indexInStage)
+{
+    const int step = spec.increment ? indexInStage : 0;
+    if (spec.kind == "EM4001")
+        return CRomTag::Em4001(AddToId(spec.id, step));
+    if (spec.kind == "ANIMAL") {
+        AnimalId animal = spec.animal;
+        animal.national = (animal.national + static_cast<std::uint64_t>(step)) % (kMaxNationalCode + 1);
+        return CRomTag::Animal(animal);
+    }
+    if (spec.kind == "EM4205" || spec.kind == "EM4305")
+        return std::make_unique<CEm4305Tag>(spec.kind, spec.uid ? LittleEndian(*spec.uid) : kEm4305UidBase + number,
+                                            spec.password ? LittleEndian(*spec.password) : 0,
+                                            spec.config ? LittleEndian(*spec.config) : em4305::kFactoryConfig);
+    if (spec.kind.rfind("HITAG S", 0) == 0) {
+        const int sizeCode = spec.kind == "HITAG S32" ? 0 : spec.kind == "HITAG S256" ? 1 : 2;
+        return std::make_unique<CHitagSTag>(sizeCode, spec.uid ? BigEndian(*spec.uid) : kHitagUidBase + number);
+    }
+    return std::make_unique<CT55x7Tag>(spec.kind, spec.config ? BigEndian(*spec.config) : t55x7::kFactoryConfig,
+                                       spec.password ? BigEndian(*spec.password) : 0, kTraceabilityBase + number);
+}
+
+} // namespace
+
+void CAntenna::Load(std::vector<Stage> stages)
+{
+    m_stages = std::move(stages);
+    m_laid.clear();
+    m_current = nullptr;
+    EnterStage(0);
+}
+
+void CAntenna::EnterStage(std::size_t stage)
+{
+    m_stage = stage;
+    m_laidInStage = 0;
+    m_readsHere = 0;
+    m_current = nullptr;
+    if (stage < m_stages.size() && m_stages[stage].kind != Stage::Kind::Empty)
+        Lay(m_stages[stage].tag, 0);
+}
+
+void CAntenna::Lay(const TagSpec& spec, int indexInStage)
+{
+    m_laid.push_back(MakeTag(spec, static_cast<int>(m_laid.size()) + 1, indexInStage));
+    m_current = m_laid.back().get();
+    m_laidInStage = indexInStage + 1;
+    m_readsHere = 0;
+}
+
+void CAntenna::NextPlacement()
+{
+    if (m_stage >= m_stages.size())
+        return;
+    const Stage& stage = m_stages[m_stage];
+    if (stage.kind == Stage::Kind::Feeder && (stage.count == 0 || m_laidInStage < stage.count))
+        Lay(stage.tag, m_laidInStage);
+    else
+        EnterStage(m_stage + 1);
+}
+
+void CAntenna::CountRead()
+{
+    if (m_stage < m_stages.size() && m_stages[m_stage].reads > 0 && m_readsHere >= m_stages[m_stage].reads)
+        NextPlacement();
+    ++m_readsHere;
+}
+
+void CAntenna::RemoveCurrent()
+{
+    if (m_current != nullptr)
+        NextPlacement();
+}
+
+} // namespace sim

@@ -1,0 +1,77 @@
+#include "simulator/HitagSTag.h"
+
+#include "simulator/SimulatorControl.h"
+
+namespace sim {
+
+using namespace hitags;
+
+namespace {
+
+constexpr int kLastPages[] = {2, 7, 63};
+const char* const kKinds[] = {"HITAG S32", "HITAG S256", "HITAG S2048"};
+
+} // namespace
+
+CHitagSTag::CHitagSTag(int sizeCode, std::uint32_t uid)
+    : CTag(kKinds[sizeCode]), m_pages(kLastPages[sizeCode] + 1, Word{})
+{
+    m_pages[kUidPage] = BigEndianWord(uid);
+    m_pages[kConfigPage][0] = static_cast<std::uint8_t>(sizeCode);
+}
+
+int CHitagSTag::LastPage() const
+{
+    return static_cast<int>(m_pages.size()) - 1;
+}
+
+int CHitagSTag::Request(Word& uid)
+{
+    m_requested = true;
+    m_selected = false;
+    uid = m_pages[kUidPage];
+    return kStatusOk;
+}
+
+int CHitagSTag::Select(Word& config)
+{
+    if (!m_requested)
+        return kStatusRefused;
+    m_selected = true;
+    config = m_pages[kConfigPage];
+    return kStatusOk;
+}
+
+int CHitagSTag::ReadPage(int page, Word& data) const
+{
+    if (!m_selected || page > LastPage())
+        return kStatusRefused;
+    data = m_pages[page];
+    return kStatusOk;
+}
+
+int CHitagSTag::WritePage(int page, const Word& data)
+{
+    if (!m_selected || page == kUidPage || page > LastPage())
+        return kStatusRefused;
+    Word stored = data;
+    if (page == kConfigPage)
+        stored[0] = static_cast<std::uint8_t>((data[0] & ~3) | (m_pages[kConfigPage][0] & 3));
+    m_pages[page] = stored;
+    return kStatusOk;
+}
+
+std::optional<Emission> CHitagSTag::Emit() const
+{
+    const std::uint8_t con1 = m_pages[kConfigPage][1];
+    const int pagesField = con1 >> 2 & 3;
+    const int last = pagesField == 0 ? 0 : pagesField == 1 ? kFirstTtfPage + 1 : kFirstTtfPage + 3;
+    if (last == 0 || last > LastPage())
+        return std::nullopt;
+    static constexpr int kRates[] = {32, 16, 64, 64};
+    const std::vector<Word> sent(m_pages.begin() + kFirstTtfPage, m_pages.begin() + last + 1);
+    return Emission{(con1 & 0x40) ? Coding::Biphase : Coding::Manchester, kRates[con1 >> 4 & 3],
+                    WordsToBits(sent, BitOrder::MsbFirst)};
+}
+
+} // namespace sim

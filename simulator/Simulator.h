@@ -1,0 +1,95 @@
+#pragma once
+// The simulated world behind the 33 entry points: the reader, the antenna with its
+// tags, the injected failures and the trace. Not thread-safe by itself: the entry
+// boundary (SimulatorEntries.cpp) serialises every use and does the sleeping.
+#include "reader/ReaderEntries.h"
+#include "simulator/Antenna.h"
+#include "simulator/Scenario.h"
+#include "simulator/Trace.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <random>
+
+namespace sim {
+
+class CEm4305Tag;
+class CHitagSTag;
+class CT55x7Tag;
+
+enum class Entry : int {
+#define SIM_ENTRY_ID(name, params, args) name,
+    READER_ENTRY_POINTS(SIM_ENTRY_ID)
+#undef SIM_ENTRY_ID
+};
+
+class CSimulator {
+public:
+    CSimulator();
+
+    void Load(Scenario scenario);
+    bool OpenTraceFile(const std::filesystem::path& path) { return m_trace.OpenFile(path); }
+    void Note(const std::string& text) { m_trace.Add("# " + text); }
+
+    // The call boundary: BeginCall gives the status of an injected failure, if the
+    // scenario injects one into this call; EndCall traces the call and returns how long
+    // it takes on the air and the line.
+    std::optional<int> BeginCall(Entry entry);
+    std::chrono::microseconds EndCall(int status);
+    void RecordOverlap(Entry entry);
+
+#define SIM_ENTRY_METHOD(name, params, args) int name params;
+    READER_ENTRY_POINTS(SIM_ENTRY_METHOD)
+#undef SIM_ENTRY_METHOD
+
+    std::vector<std::string> TraceLines() const { return m_trace.Lines(); }
+    std::vector<LaidTag> LaidTags() const;
+    int Beeps() const { return m_beeps; }
+    int Faults() const { return m_faults; }
+
+private:
+    void Arg(const char* name, long long value);
+    void In(const char* name, const unsigned char* bytes, int count);
+    void Out(const char* name, const unsigned char* bytes, int count);
+    void NoteTag();
+
+    int Ready(int reader) const;
+    CTag* InField() const;
+    template <typename Chip>
+    Chip* ChipInField() const
+    {
+        return dynamic_cast<Chip*>(InField());
+    }
+    void CountRead();
+    bool AnswerDecoded(const CEm4305Tag& tag) const;
+    int RunWrites(const std::vector<std::function<int()>>& steps, long long microsPerStep, CTag* formatted);
+    int FormatEm4305(CEm4305Tag& tag, const Bits& frame, std::uint32_t format);
+    int FormatT55x7(CT55x7Tag& tag, const Bits& frame, std::uint32_t config);
+    int FormatHitagS(CHitagSTag& tag, const Bits& frame, std::uint8_t ttf);
+
+    Scenario m_scenario;
+    CAntenna m_antenna;
+    CTrace m_trace;
+    std::mt19937 m_random;
+    std::vector<long long> m_calls;
+    std::chrono::steady_clock::time_point m_origin;
+
+    bool m_portOpen = false;
+    bool m_setUp = false;
+    bool m_antennaOn = false;
+    int m_encoderRate = 5;
+    int m_beeps = 0;
+    int m_faults = 0;
+
+    // The call in progress.
+    Entry m_entry = Entry::OpenComPort;
+    std::string m_time;
+    std::string m_inputs;
+    std::string m_outputs;
+    std::string m_tag;
+    long long m_airMicros = 0;
+    bool m_removeMidway = false;
+};
+
+} // namespace sim
