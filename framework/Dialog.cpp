@@ -13,7 +13,9 @@ bool CDialog::Create(HWND parent)
     if (m_hWnd != nullptr)
         return false;
     m_bModal = false;
-    return ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_nTemplateId), parent, DialogProc,
+    if (parent != nullptr)
+        m_hParentWnd = parent;
+    return ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_nTemplateId), m_hParentWnd, DialogProc,
                                 reinterpret_cast<LPARAM>(this)) != nullptr;
 }
 
@@ -74,19 +76,26 @@ INT_PTR CDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         OnTimer(wParam);
         return TRUE;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
+    default:
+        if (!IsCtlColorMessage(msg))
+            break;
         if (const HBRUSH brush = ReflectCtlColor(msg, wParam, lParam))
             return reinterpret_cast<INT_PTR>(brush);
         break;
-    default:
         break;
     }
-    if (OnMessage(msg, wParam, lParam, result))
+    if (!OnMessage(msg, wParam, lParam, result))
+        return FALSE;
+    if (ReturnsResultDirectly(msg))
         return result;
-    return FALSE;
+    ::SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, result);
+    return TRUE;
+}
+
+bool CDialog::ReturnsResultDirectly(UINT msg)
+{
+    return IsCtlColorMessage(msg) || msg == WM_CTLCOLORDLG || msg == WM_CTLCOLORSCROLLBAR || msg == WM_COMPAREITEM ||
+           msg == WM_VKEYTOITEM || msg == WM_CHARTOITEM || msg == WM_QUERYDRAGICON || msg == WM_INITDIALOG;
 }
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)

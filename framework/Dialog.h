@@ -5,11 +5,12 @@
 // (Create), or modal (DoModal). Messages dispatch to the virtuals below.
 class CDialog : public CWnd {
 public:
-    explicit CDialog(UINT templateId) : m_nTemplateId(templateId) {}
+    explicit CDialog(UINT templateId, HWND parent = nullptr) : m_hParentWnd(parent), m_nTemplateId(templateId) {}
     ~CDialog() override;
 
-    // Modeless: creates the dialog as a child or owned window of parent.
-    bool Create(HWND parent);
+    // Modeless: creates the dialog as a child or owned window of parent (by default
+    // the parent given at construction).
+    bool Create(HWND parent = nullptr);
     // Modal: runs the dialog until EndDialog; returns its result, or -1 when it could not be created.
     INT_PTR DoModal(HWND parent);
     void EndDialog(int result);
@@ -26,13 +27,17 @@ protected:
     // a modeless page stays, since ending it would only hide it.
     virtual void OnOK();
     virtual void OnCancel();
-    // Any other message before the default handling: return true and set result when handled.
+    // Any other message before the default handling: return true and set result when handled
+    // (the message's own result; the dialog procedure reports it the way the message needs).
     virtual bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result);
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
     INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Messages whose dialog-procedure result is their result, not a handled flag.
+    static bool ReturnsResultDirectly(UINT msg);
 
+    HWND m_hParentWnd;
     UINT m_nTemplateId;
     bool m_bModal = false;
 };

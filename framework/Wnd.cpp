@@ -29,9 +29,31 @@ std::wstring CWnd::GetDlgItemText(int id) const
     return text;
 }
 
+bool CWnd::IsCtlColorMessage(UINT msg)
+{
+    return msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORLISTBOX || msg == WM_CTLCOLORBTN;
+}
+
 bool CWnd::DestroyWindow()
 {
     return m_hWnd != nullptr && ::DestroyWindow(m_hWnd) != FALSE;
+}
+
+void CWnd::CenterWindow()
+{
+    const bool child = (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_CHILD) != 0;
+    const HWND around = child ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER);
+    RECT area{};
+    if (around != nullptr)
+        ::GetClientRect(around, &area);
+    else
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    if (around != nullptr && !child)
+        ::MapWindowPoints(around, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    const RECT own = GetWindowRect();
+    const int x = area.left + ((area.right - area.left) - (own.right - own.left)) / 2;
+    const int y = area.top + ((area.bottom - area.top) - (own.bottom - own.top)) / 2;
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd)
@@ -107,7 +129,8 @@ LRESULT CWnd::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
     m_pCurrent = &current;
     LRESULT result = 0;
     try {
-        result = WindowProc(msg, wParam, lParam);
+        const HBRUSH reflected = IsCtlColorMessage(msg) ? ReflectCtlColor(msg, wParam, lParam) : nullptr;
+        result = reflected != nullptr ? reinterpret_cast<LRESULT>(reflected) : WindowProc(msg, wParam, lParam);
     } catch (...) {
         result = Default();
     }

@@ -41,6 +41,8 @@ public:
     UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
     void SetFont(HFONT font, bool redraw = true) { SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw); }
     bool DestroyWindow();
+    // Centres the window on its parent's client area (a child) or on its owner.
+    void CenterWindow();
 
     // Takes over an existing window (typically a dialog control) with SetWindowSubclass;
     // its messages pass WindowProc first. Released when the window is destroyed.
@@ -54,10 +56,16 @@ public:
     // own object first, so that a control can paint its own colours. Returns the
     // brush when the control handled it, else null.
     static HBRUSH ReflectCtlColor(UINT msg, WPARAM wParam, LPARAM lParam);
+    static bool IsCtlColorMessage(UINT msg);
+
+    // Messages the application loop offers the window before dispatching them
+    // (accelerators, dialog navigation); true when the message was consumed.
+    virtual bool PreTranslateMessage(MSG*) { return false; }
 
 protected:
-    // Every message of a created or subclassed window; Default() runs the window's
-    // own processing of the message being handled.
+    // Every message of a created or subclassed window (control colour messages are
+    // first offered to the control's own object); Default() runs the window's own
+    // processing of the message being handled.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT Default();
     // A reflected control colour message (WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC, ...):

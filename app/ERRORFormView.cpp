@@ -1,0 +1,38 @@
+#include "app/ERRORFormView.h"
+
+#include "app/ResultLog.h"
+
+namespace {
+
+constexpr int kNameX = 20;
+constexpr int kTextX = 800;
+constexpr int kRowHeight = 20;
+
+void DrawText(HDC dc, int x, int y, const std::wstring& text)
+{
+    ::TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+} // namespace
+
+void ERRORFormView::PaintLog(HDC dc, const CKorvelEM4305Doc& doc)
+{
+    for (int row = 0; row < doc.PaintedRows(); ++row) {
+        const int y = kRowHeight * row;
+        ::SetTextColor(dc, kResultSuccess);
+        ::SetBkMode(dc, TRANSPARENT);
+        DrawText(dc, kNameX, y, doc.Name(row));
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, doc.m_crResult);
+        DrawText(dc, kTextX, y, doc.Text(row));
+    }
+}
+
+void ERRORFormView::OnPaint()
+{
+    PAINTSTRUCT ps{};
+    const HDC dc = ::BeginPaint(m_hWnd, &ps);
+    if (const CKorvelEM4305Doc* doc = GetDocument())
+        PaintLog(dc, *doc);
+    ::EndPaint(m_hWnd, &ps);
+}

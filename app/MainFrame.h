@@ -1,0 +1,69 @@
+#pragma once
+#include "app/ColorStatic.h"
+#include "app/ERRORFormView.h"
+#include "app/KorvelEM4305Doc.h"
+#include "app/MainFormView.h"
+#include "app/PageHost.h"
+#include "framework/FrameWnd.h"
+#include "framework/GdiObject.h"
+#include "framework/SplitterWnd.h"
+#include "framework/StatusBar.h"
+#include "framework/ToolBar.h"
+
+#include <memory>
+#include <span>
+#include <vector>
+
+// The main window: the toolbar with the port, baud, current-page and tip fields,
+// the status bar, and the split into the page pane above and the log pane below.
+// Pinned to the screen's full client area. Hosts one page at a time.
+class CMainFrame : public CFrameWnd {
+public:
+    explicit CMainFrame(std::span<const PageType> pageTypes) : m_pageTypes(pageTypes) {}
+
+    void ActivateFrame(int nCmdShow = -1) override;
+    bool PreTranslateMessage(MSG* msg) override;
+    // Creates a page of the given type in the upper pane, centred and shown; the
+    // caller destroys the window of the page shown before.
+    BOOL ShowPage(int type);
+
+    CKorvelEM4305Doc m_document;
+    CFont m_font;
+    CSplitterWnd m_wndSplitter;
+    CStatic m_wndPortLabel;
+    CColorStatic m_wndPortValue;
+    CStatic m_wndBaudLabel;
+    CColorStatic m_wndBaudValue;
+    CStatic m_wndActionLabel;
+    CColorStatic m_wndActionValue;
+    CStatic m_wndTipsLabel;
+    CColorStatic m_wndTipsValue;
+    CDialog* m_pPage = nullptr;
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+
+protected:
+    bool PreCreateWindow(CREATESTRUCTW& cs) override;
+    int OnCreate(CREATESTRUCTW* cs) override;
+    bool OnCreateClient(CREATESTRUCTW* cs) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    bool OnCommand(UINT id, UINT code) override;
+
+private:
+    struct Field {
+        UINT id;
+        int width;
+        const wchar_t* text;
+        CStatic* label;
+        CColorStatic* value;
+    };
+    bool CreateField(const Field& field);
+    void OnPageCommand(const PageType& page);
+    void OnHelpTopic();
+
+    MainFormView m_viewMain;
+    ERRORFormView m_viewLog;
+    std::span<const PageType> m_pageTypes;
+    // Page objects live as long as the frame; a replaced page only loses its window.
+    std::vector<std::unique_ptr<CDialog>> m_pages;
+};

@@ -1,0 +1,22 @@
+#include "app/PageHost.h"
+#include "reader/PortSetDlg.h"
+#include "res/resource.h"
+
+// The pages the upper pane can show, one row per page type. A page joins the
+// program by naming its class here (MakePage<CClassDlg> in place of nullptr, with
+// its header included above and its library linked into korvel_app); a row whose
+// page is not built yet keeps its menu item, which then does nothing.
+std::span<const PageType> ProgramPageTypes()
+{
+    static const PageType types[] = {
+        {0, ID_CARD_EM4305, L"EM4305", nullptr},
+        {1, ID_CARD_T55X7, L"T55x7", nullptr},
+        {2, ID_CARD_EM4001, L"EM4001", nullptr},
+        {3, ID_SET_PORT, L"Set Serial", MakePage<CPortSetDlg>},
+        {5, ID_TOOLS_FORMAT_EM, L"Fomat EM", nullptr},
+        {6, ID_TOOLS_FORMAT_ANIMAL, L"Fomat Animal", nullptr},
+        {7, ID_CARD_HITAGS, L"HITAGS", nullptr},
+        {8, ID_CARD_ANIMALID, L"ISO11874/85", nullptr},
+    };
+    return types;
+}

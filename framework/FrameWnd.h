@@ -1,0 +1,38 @@
+#pragma once
+#include "framework/Wnd.h"
+
+// A top-level frame: menu, icon and accelerators from one resource id; the
+// toolbar, status bar and client (first pane) children, found by their standard
+// control ids, are laid out top, bottom and between. Commands the frame does not
+// handle go to the application object. Frames are created with new and delete
+// themselves when their window goes.
+class CFrameWnd : public CWnd {
+public:
+    bool LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
+    virtual void ActivateFrame(int nCmdShow = -1);
+    void RecalcLayout();
+    bool PreTranslateMessage(MSG* msg) override;
+    // Called by the application's loop when the queue is empty.
+    virtual void OnIdleUpdate();
+
+    static constexpr UINT kToolBarId = 59392;
+    static constexpr UINT kStatusBarId = 59393;
+    static constexpr UINT kFirstPaneId = 59648;
+    static constexpr UINT kIdleMessageId = 57345;
+
+protected:
+    virtual bool PreCreateWindow(CREATESTRUCTW&) { return true; }
+    // WM_CREATE: the base creates the client area (OnCreateClient); 0 or -1.
+    virtual int OnCreate(CREATESTRUCTW* cs);
+    virtual bool OnCreateClient(CREATESTRUCTW*) { return true; }
+    virtual void OnSize(UINT type, int cx, int cy);
+    // WM_COMMAND: true when handled.
+    virtual bool OnCommand(UINT, UINT) { return false; }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override;
+
+private:
+    void ShowPrompt(UINT id);
+
+    HACCEL m_hAccelTable = nullptr;
+};

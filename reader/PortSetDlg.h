@@ -1,0 +1,33 @@
+#pragma once
+#include "common/CHexEdit.h"
+#include "framework/ComboBox.h"
+#include "framework/Dialog.h"
+#include "reader/ReaderLib.h"
+
+#include <span>
+
+// The port settings page: connect to the reader on a chosen COM port and baud rate,
+// and read the reader's model (ticking the tag families it supports) and the
+// library's version. Holds a load of the reader library of its own.
+class CPortSetDlg : public CDialog {
+public:
+    explicit CPortSetDlg(HWND parent = nullptr);
+
+    CReaderLib m_readerLib;
+    CHexEdit m_editModel;
+    CHexEdit m_editDllVer;
+    CComboBox m_comboPort;
+    CComboBox m_comboBaud;
+
+protected:
+    BOOL OnInitDialog() override;
+    bool OnCommand(UINT id, UINT code) override;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+
+private:
+    void OnConnect();
+    void OnGet();
+    void OnAntenna(int on);
+    void TickSupportedFamilies(const unsigned char* model);
+    void Tick(std::span<const int> boxes);
+};
