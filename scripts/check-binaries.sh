@@ -21,7 +21,7 @@ for arch in win64 win32; do
   dll="$root/build/$arch/bin/KorvelRD.Dll"
   if [ -f "$dll" ]; then
     expected=$(grep -E '^\s+[A-Za-z_0-9]+' "$root/simulator/KorvelRD.def" | awk '{print $1}' | sort)
-    actual=$("$objdump" -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && /^\s*\[/ {print $NF} on && /^$/ {on=0}' | sort)
+    actual=$("$objdump" -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && /^[ \t]*\[/ {print $NF} on && /^$/ {on=0}' | sort)
     if [ "$expected" != "$actual" ] || [ "$(echo "$actual" | wc -l)" -ne 33 ]; then
       echo "check-binaries: $arch/KorvelRD.Dll exports differ from simulator/KorvelRD.def"
       diff <(echo "$expected") <(echo "$actual") || true
