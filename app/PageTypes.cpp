@@ -1,4 +1,6 @@
 #include "app/PageHost.h"
+#include "batch/CFormatEMDlg.h"
+#include "pages/CEM4001Dlg.h"
 #include "reader/PortSetDlg.h"
 #include "res/resource.h"
 
@@ -11,9 +13,9 @@ std::span<const PageType> ProgramPageTypes()
     static const PageType types[] = {
         {0, ID_CARD_EM4305, L"EM4305", nullptr},
         {1, ID_CARD_T55X7, L"T55x7", nullptr},
-        {2, ID_CARD_EM4001, L"EM4001", nullptr},
+        {2, ID_CARD_EM4001, L"EM4001", MakePage<CEM4001Dlg>},
         {3, ID_SET_PORT, L"Set Serial", MakePage<CPortSetDlg>},
-        {5, ID_TOOLS_FORMAT_EM, L"Fomat EM", nullptr},
+        {5, ID_TOOLS_FORMAT_EM, L"Fomat EM", MakePage<CFormatEMDlg>},
         {6, ID_TOOLS_FORMAT_ANIMAL, L"Fomat Animal", nullptr},
         {7, ID_CARD_HITAGS, L"HITAGS", nullptr},
         {8, ID_CARD_ANIMALID, L"ISO11874/85", nullptr},

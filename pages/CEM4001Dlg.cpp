@@ -1,0 +1,77 @@
+#include "pages/CEM4001Dlg.h"
+
+#include "app/ResultLog.h"
+#include "common/Conversions.h"
+#include "reader/Connection.h"
+#include "reader/ReaderGate.h"
+#include "res/resource.h"
+
+namespace {
+
+// ReadEM4001 fills 8 bytes: byte 1 is the customer code, bytes 2-5 the data item.
+constexpr int kReadBufferSize = 8;
+constexpr int kCustomerCodeOffset = 1;
+constexpr int kCustomerCodeBytes = 1;
+constexpr int kDataItemOffset = 2;
+constexpr int kDataItemBytes = 4;
+
+} // namespace
+
+CEM4001Dlg::CEM4001Dlg(HWND parent) : CDialog(IDD_EM4001, parent) {}
+
+BOOL CEM4001Dlg::OnInitDialog()
+{
+    m_editCustomerCode.SubclassDlgItem(IDC_EM4001_CUSTOMER, m_hWnd);
+    m_editDataItem.SubclassDlgItem(IDC_EM4001_DATA, m_hWnd);
+    m_editCustomerCode.SetByteLimit(kCustomerCodeBytes);
+    m_editDataItem.SetByteLimit(kDataItemBytes);
+    return TRUE;
+}
+
+bool CEM4001Dlg::OnCommand(UINT id, UINT code)
+{
+    if (id != IDC_EM4001_READ || code != BN_CLICKED)
+        return false;
+    OnRead();
+    return true;
+}
+
+bool CEM4001Dlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR& result)
+{
+    switch (msg) {
+    case WM_ERASEBKGND:
+        result = TRUE;
+        return true;
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        result = reinterpret_cast<INT_PTR>(TransparentCtlColor(msg, reinterpret_cast<HDC>(wParam)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CEM4001Dlg::OnRead()
+{
+    if (!g_bConnected) {
+        ShowTip(L"Serial is not open !");
+        return;
+    }
+    unsigned char buffer[kReadBufferSize] = {};
+    const int status = Reader().ReadEM4001(0, buffer);
+    if (status == 0) {
+        Reader().SysBeep(0);
+        m_editCustomerCode.SetBytes(buffer + kCustomerCodeOffset, kCustomerCodeBytes);
+        m_editDataItem.SetBytes(buffer + kDataItemOffset, kDataItemBytes);
+        ShowTip(L"ReadEM4001 Success");
+        ReportResult(0, kResultSuccess, L"ReadEM4001", L"Success");
+    } else {
+        const std::wstring error = FormatErrorCodeW(status);
+        m_editCustomerCode.SetWindowText(L"");
+        m_editDataItem.SetWindowText(L"");
+        ShowTip(L"ReadEM4001 Fail");
+        ReportResult(0, kResultFailure, L"ReadEM4001", error);
+    }
+    RefreshLog();
+}

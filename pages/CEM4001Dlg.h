@@ -1,0 +1,21 @@
+#pragma once
+#include "common/CHexEdit.h"
+#include "framework/Dialog.h"
+
+// The EM4001 page: reads the identifier of a read-only EM4001 tag and shows its
+// customer code and its four data bytes in hexadecimal.
+class CEM4001Dlg : public CDialog {
+public:
+    explicit CEM4001Dlg(HWND parent = nullptr);
+
+    CHexEdit m_editCustomerCode;
+    CHexEdit m_editDataItem;
+
+protected:
+    BOOL OnInitDialog() override;
+    bool OnCommand(UINT id, UINT code) override;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+
+private:
+    void OnRead();
+};
