@@ -133,11 +133,11 @@ std::chrono::microseconds CSimulator::EndCall(int status)
     m_trace.Add(m_time + " " + kReaderEntryNames[static_cast<int>(m_entry)] + m_inputs + " -> " + code +
                 m_outputs + " " + m_tag);
 
-    const int index = static_cast<int>(m_entry);
+    // A duration the scenario gives for the entry stands as given; the modelled ones are scaled.
+    if (const auto fixed = m_scenario.latencyMs.find(static_cast<int>(m_entry)); fixed != m_scenario.latencyMs.end())
+        return std::chrono::milliseconds(fixed->second);
     long long micros = 0;
-    if (const auto fixed = m_scenario.latencyMs.find(index); fixed != m_scenario.latencyMs.end())
-        micros = fixed->second * 1000LL;
-    else if (m_entry == Entry::OpenComPort)
+    if (m_entry == Entry::OpenComPort)
         micros = kOpenPortMicros;
     else if (m_entry != Entry::GetCOMDLLVersion)
         micros = kSerialMicros + m_airMicros;
