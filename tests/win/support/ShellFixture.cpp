@@ -1,0 +1,92 @@
+#include "tests/win/support/ShellFixture.h"
+
+#include "reader/Connection.h"
+
+void ShellFixture::SetUp()
+{
+    g_bConnected = false;
+    m_app = std::make_unique<CKorvelEM4305App>();
+}
+
+void ShellFixture::TearDown()
+{
+    if (m_app->m_pMainWnd != nullptr)
+        m_app->m_pMainWnd->DestroyWindow();
+    MSG msg{};
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT)
+            ::DispatchMessageW(&msg);
+    }
+    m_app.reset();
+    g_bConnected = false;
+    EXPECT_EQ(boxes.Unexpected(), 0) << "a message box nobody expected";
+    EXPECT_EQ(boxes.Missed(), 0);
+}
+
+bool ShellFixture::StartUp()
+{
+    if (!m_app->InitInstance())
+        return false;
+    m_pFrame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
+    Pump();
+    return m_pFrame != nullptr;
+}
+
+void ShellFixture::Command(UINT id) const
+{
+    m_pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+void ShellFixture::Click(int controlId) const
+{
+    ::SendMessageW(Page()->m_hWnd, WM_COMMAND, MAKEWPARAM(controlId, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(Page()->GetDlgItem(controlId)));
+}
+
+void ShellFixture::Select(int comboId, const std::wstring& text) const
+{
+    const HWND combo = Page()->GetDlgItem(comboId);
+    const LRESULT index = ::SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    ASSERT_NE(index, CB_ERR) << "no item " << std::string(text.begin(), text.end());
+    ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+FakeReaderState* ShellFixture::Script()
+{
+    const HMODULE fake = ::GetModuleHandleW(L"KorvelRD.Dll");
+    if (fake == nullptr)
+        return nullptr;
+    const auto script = reinterpret_cast<FakeReaderScriptFn>(reinterpret_cast<void (*)()>(::GetProcAddress(fake, "FakeReaderScript")));
+    return script != nullptr ? script() : nullptr;
+}
+
+std::vector<FakeReaderCall> ShellFixture::Calls()
+{
+    const FakeReaderState* state = Script();
+    return state != nullptr ? std::vector<FakeReaderCall>(state->calls, state->calls + state->callCount) : std::vector<FakeReaderCall>();
+}
+
+std::vector<int> ShellFixture::CallEntries()
+{
+    std::vector<int> entries;
+    for (const FakeReaderCall& call : Calls())
+        entries.push_back(call.entry);
+    return entries;
+}
+
+void ShellFixture::ClearCalls()
+{
+    if (FakeReaderState* state = Script())
+        state->callCount = 0;
+}
+
+void ShellFixture::Pump()
+{
+    MSG msg{};
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT)
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
