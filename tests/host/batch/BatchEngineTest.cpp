@@ -188,6 +188,19 @@ TEST_F(BatchEngine, ATagAlreadyCarryingTheDueIdentityIsWrittenAndCounted)
     EXPECT_EQ(m_fake.Count("ATA5567_WriteEM4001 0123456789"), 1);
 }
 
+TEST_F(BatchEngine, ThreeFailedProbesOfTheTagJustWrittenTakeItForANewOne)
+{
+    // Without a serial number nothing tells this tag from a blank unreadable one: it
+    // receives the next ID and is counted again, and the ID it carried is on no tag.
+    m_fake.LayTag({0xAA});
+    m_engine.StartContinuousBatch(Bytes(kId), T55x7(), true);
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
+    m_fake.failingReads = 3;
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
+    EXPECT_EQ(m_fake.tagId, (Id{0x01, 0x23, 0x45, 0x67, 0x8A}));
+    EXPECT_EQ(m_engine.TagCounter(), 2);
+}
+
 TEST_F(BatchEngine, IncreaseWrapsFromTheLargestIdToZero)
 {
     m_fake.LayTag({0x12});
