@@ -1,0 +1,573 @@
+#include "batch/CFormatEMDlg.h"
+#include "res/resource.h"
+#include "tests/win/pages/FileDialogAnswerer.h"
+#include "tests/win/pages/PageFixture.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kReadText[] = L"读ID卡/Read ID card";
+constexpr wchar_t kWriteText[] = L"写ID卡/Format to ID mode";
+constexpr wchar_t kErrorCaption[] = L"错误/Error";
+
+const Bytes kId0123456789{0x01, 0x23, 0x45, 0x67, 0x89};
+const Bytes kOtherId{0x11, 0x11, 0x11, 0x11, 0x11};
+
+// Every control that a batch disables.
+constexpr int kBatchDisabled[] = {IDC_FMTEM_CHIPTYPE,         IDC_FMTEM_CHECK_PASSWORD, IDC_FMTEM_CHECK_CHANGEPW,
+                                  IDC_FMTEM_PASSWORD,         IDC_FMTEM_NEWPASSWORD,    IDC_FMTEM_READ,
+                                  IDC_FMTEM_CHECK_CONTINUOUS, IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_FROMFILE};
+constexpr int kOptionBoxes[] = {IDC_FMTEM_CHECK_PASSWORD, IDC_FMTEM_CHECK_CHANGEPW, IDC_FMTEM_CHECK_CONTINUOUS,
+                                IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_FROMFILE};
+
+// Dispatches the thread's messages, timers included, for a while.
+void PumpFor(DWORD milliseconds)
+{
+    const DWORD start = ::GetTickCount();
+    MSG msg{};
+    while (::GetTickCount() - start < milliseconds) {
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+std::wstring TempFile(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder) + name;
+}
+
+class FormatEmPageTest : public PageFixture<CFormatEMDlg, ID_TOOLS_FORMAT_EM> {
+protected:
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        reader->tag = kOtherId;
+    }
+
+    // A click as the operator makes it: check boxes change state first.
+    void Press(int id) const { ::SendMessageW(page->GetDlgItem(id), BM_CLICK, 0, 0); }
+    void SelectChip(int index) const
+    {
+        const HWND combo = page->GetDlgItem(IDC_FMTEM_CHIPTYPE);
+        ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FMTEM_CHIPTYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    }
+    void Tick(UINT_PTR timer) const { page->SendMessage(WM_TIMER, timer); }
+    void Type(int id, const std::wstring& chars) const
+    {
+        const HWND edit = page->GetDlgItem(id);
+        ::SetFocus(edit);
+        for (const wchar_t c : chars)
+            ::SendMessageW(edit, WM_CHAR, c, 1);
+    }
+    std::vector<std::wstring> Lines() const
+    {
+        std::vector<std::wstring> lines;
+        for (int i = 0; i < page->m_listMsg.GetCount(); ++i)
+            lines.push_back(page->m_listMsg.GetText(i));
+        return lines;
+    }
+    std::wstring LastLine() const { return page->m_listMsg.GetText(page->m_listMsg.GetCount() - 1); }
+    int ProgressPos() const { return page->m_progress.GetPos(); }
+    int ProgressMax() const { return static_cast<int>(::SendMessageW(page->m_progress.m_hWnd, PBM_GETRANGE, FALSE, 0)); }
+    std::vector<bool> Options() const
+    {
+        std::vector<bool> states;
+        for (const int box : kOptionBoxes)
+            states.push_back(Checked(box));
+        return states;
+    }
+    std::vector<Bytes> Written(const std::string& entry) const
+    {
+        std::vector<Bytes> ids;
+        for (const ReaderCall& call : reader->CallsOf(entry))
+            ids.push_back(call.data);
+        return ids;
+    }
+    // Loads the list file through the page's open-file dialog.
+    void LoadList(const std::wstring& path)
+    {
+        files.Choose(path);
+        Press(IDC_FMTEM_CHECK_FROMFILE);
+    }
+    std::wstring WriteListFile(const char* content)
+    {
+        const std::wstring path = TempFile(L"korvel-ids.txt");
+        std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
+        return path;
+    }
+
+    CFileDialogAnswerer files;
+};
+
+TEST_F(FormatEmPageTest, OpensWithItsLabelSortedChipTypesAndLimits)
+{
+    EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), L"Fomat EM");
+    ASSERT_EQ(page->m_comboChipType.GetCount(), 3);
+    EXPECT_EQ(page->m_comboChipType.GetLBText(0), L"EM4305");
+    EXPECT_EQ(page->m_comboChipType.GetLBText(1), L"HITAG_S");
+    EXPECT_EQ(page->m_comboChipType.GetLBText(2), L"T55X7");
+    EXPECT_EQ(page->m_comboChipType.GetCurSel(), 0);
+    EXPECT_EQ(Options(), std::vector<bool>(5, false));
+    EXPECT_EQ(page->m_editHexID.GetLimitText(), 10u);
+    EXPECT_EQ(page->m_editPassword.GetLimitText(), 8u);
+    EXPECT_EQ(page->m_editNewPassword.GetLimitText(), 8u);
+    EXPECT_EQ(page->m_editDecID.GetLimitText(), 13u);
+    EXPECT_EQ(ProgressPos(), 0);
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(FormatEmPageTest, OptionRulesKeepIncreaseWithContinuousAndFromFileAlone)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> presses;
+        std::vector<bool> expected; // Password, Change PW, Continuous, Increase, From File
+    };
+    const Case cases[] = {
+        {"Change PW brings Password", {IDC_FMTEM_CHECK_CHANGEPW}, {true, true, false, false, false}},
+        {"Password off takes Change PW", {IDC_FMTEM_CHECK_CHANGEPW, IDC_FMTEM_CHECK_PASSWORD}, {false, false, false, false, false}},
+        {"Password alone", {IDC_FMTEM_CHECK_PASSWORD}, {true, false, false, false, false}},
+        {"Increase brings Continuous", {IDC_FMTEM_CHECK_INCREASE}, {false, false, true, true, false}},
+        {"Continuous off takes Increase", {IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_CONTINUOUS}, {false, false, false, false, false}},
+        {"Increase off keeps Continuous", {IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_INCREASE}, {false, false, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int box : kOptionBoxes)
+            page->CheckDlgButton(box, BST_UNCHECKED);
+        for (const int box : c.presses)
+            Press(box);
+        EXPECT_EQ(Options(), c.expected);
+    }
+}
+
+TEST_F(FormatEmPageTest, FromFileTurnsContinuousOffAndContinuousTurnsFromFileOff)
+{
+    Press(IDC_FMTEM_CHECK_INCREASE);
+    LoadList(WriteListFile("0123456789\n"));
+    EXPECT_EQ(Options(), (std::vector<bool>{false, false, false, false, true}));
+
+    Press(IDC_FMTEM_CHECK_CONTINUOUS);
+    EXPECT_EQ(Options(), (std::vector<bool>{false, false, true, false, false}));
+}
+
+TEST_F(FormatEmPageTest, NonEm4305ChipsTurnThePasswordOptionsOffAndMakeNoEm4305Call)
+{
+    struct Case {
+        int chip;
+        const char* writeEntry;
+    };
+    for (const Case c : {Case{1, "HITAG_EM4001"}, Case{2, "ATA5567_WriteEM4001"}, Case{0, "WriteEM4001"}}) {
+        SCOPED_TRACE(c.writeEntry);
+        SelectChip(0);
+        Press(IDC_FMTEM_CHECK_CHANGEPW);
+        SetText(IDC_FMTEM_PASSWORD, L"11223344");
+        SetText(IDC_FMTEM_NEWPASSWORD, L"55667788");
+        SelectChip(c.chip);
+        const bool em4305 = c.chip == 0;
+        if (!em4305) {
+            EXPECT_FALSE(Checked(IDC_FMTEM_CHECK_PASSWORD));
+            EXPECT_FALSE(Checked(IDC_FMTEM_CHECK_CHANGEPW));
+        }
+        for (const int id : {IDC_FMTEM_CHECK_PASSWORD, IDC_FMTEM_PASSWORD, IDC_FMTEM_CHECK_CHANGEPW, IDC_FMTEM_NEWPASSWORD})
+            EXPECT_EQ(Enabled(id), em4305);
+
+        reader->calls.clear();
+        SetText(IDC_FMTEM_HEXID, L"0123456789");
+        Press(IDC_FMTEM_WRITE);
+
+        const std::vector<std::string> expected =
+            em4305 ? std::vector<std::string>{"EM4305Login", c.writeEntry, "EM4305Write", "EM4305Write", "ReadEM4001", "SysBeep"}
+                   : std::vector<std::string>{c.writeEntry, "ReadEM4001", "SysBeep"};
+        EXPECT_EQ(reader->Entries(), expected);
+        EXPECT_EQ(Written(c.writeEntry), std::vector<Bytes>{kId0123456789});
+    }
+}
+
+TEST_F(FormatEmPageTest, ChangePasswordOnEm4305WritesTheConfigurationThenTheNewPassword)
+{
+    Press(IDC_FMTEM_CHECK_CHANGEPW);
+    SetText(IDC_FMTEM_PASSWORD, L"11223344");
+    SetText(IDC_FMTEM_NEWPASSWORD, L"AABBCCDD");
+    SetText(IDC_FMTEM_HEXID, L"0123456789");
+
+    Press(IDC_FMTEM_WRITE);
+
+    const std::vector<ReaderCall> expected = {
+        {"EM4305Login", {0}, {0x11, 0x22, 0x33, 0x44}},
+        {"WriteEM4001", {0}, kId0123456789},
+        {"EM4305Write", {0, 4}, {0x5F, 0x80, 0x11, 0x00}},
+        {"EM4305Write", {0, 2}, {0xAA, 0xBB, 0xCC, 0xDD}},
+        {"ReadEM4001", {0}, {}},
+        {"SysBeep", {0}, {}},
+    };
+    EXPECT_EQ(reader->calls, expected);
+    EXPECT_EQ(Tip(), kWriteText);
+    EXPECT_EQ(Log().Name(0), kWriteText);
+    EXPECT_EQ(Log().Text(0), L"Success");
+    EXPECT_EQ(Log().m_crResult, 0xFF0000u);
+    EXPECT_FALSE(Checked(IDC_FMTEM_WRITE));
+}
+
+TEST_F(FormatEmPageTest, SingleWriteThatDoesNotVerifyLogsStatus16InRed)
+{
+    reader->writable = false;
+    SetText(IDC_FMTEM_HEXID, L"0123456789");
+
+    Press(IDC_FMTEM_WRITE);
+
+    EXPECT_EQ(reader->Entries(), (std::vector<std::string>{"WriteEM4001", "ReadEM4001"}));
+    EXPECT_EQ(Tip(), kWriteText);
+    EXPECT_EQ(Log().Text(0), L"Error code:0x16");
+    EXPECT_EQ(Log().m_crResult, 0x0000FFu);
+    EXPECT_FALSE(Checked(IDC_FMTEM_WRITE));
+    EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+}
+
+TEST_F(FormatEmPageTest, InputMessagesRefuseTheStartWithTheirTextAndCaption)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int toggle;
+        const wchar_t* text;
+        const wchar_t* caption;
+    };
+    const Case cases[] = {
+        {"read while disconnected", [] { g_bConnected = false; }, IDC_FMTEM_READ, L"端口未打开/Port is not open!", kErrorCaption},
+        {"write while disconnected", [] { g_bConnected = false; }, IDC_FMTEM_WRITE, L"端口未打开/Port is not open!", kErrorCaption},
+        {"short password",
+         [this] {
+             Press(IDC_FMTEM_CHECK_PASSWORD);
+             SetText(IDC_FMTEM_PASSWORD, L"1234567");
+         },
+         IDC_FMTEM_WRITE, L"请输入8位16进制密码/Please input 8 password in hex!", L"密码错误/Error password"},
+        {"missing new password",
+         [this] {
+             Press(IDC_FMTEM_CHECK_CHANGEPW);
+             SetText(IDC_FMTEM_PASSWORD, L"11223344");
+         },
+         IDC_FMTEM_WRITE, L"请输入8位16进制密码/Please input 8 password in hex!", L"密码错误/Error password"},
+        {"nine-digit ID", [this] { SetText(IDC_FMTEM_HEXID, L"012345678"); }, IDC_FMTEM_WRITE,
+         L"请输入10位16进制ID号/Please input 10 ID in hex!", L"ID号错误/Error ID"},
+        {"nine-digit ID for a batch",
+         [this] {
+             Press(IDC_FMTEM_CHECK_CONTINUOUS);
+             SetText(IDC_FMTEM_HEXID, L"012345678");
+         },
+         IDC_FMTEM_WRITE, L"请输入10位16进制ID号/Please input 10 ID in hex!", L"ID号错误/Error ID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Command(ID_TOOLS_FORMAT_EM);
+        page = dynamic_cast<CFormatEMDlg*>(Page());
+        g_bConnected = true;
+        c.arrange();
+        reader->calls.clear();
+        boxes.Clear();
+        boxes.Answer(IDOK);
+
+        Press(c.toggle);
+
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, c.text);
+        EXPECT_EQ(boxes.Boxes()[0].caption, c.caption);
+        EXPECT_FALSE(Checked(c.toggle));
+        EXPECT_TRUE(reader->calls.empty());
+        EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+        EXPECT_TRUE(Enabled(IDC_FMTEM_CHIPTYPE));
+    }
+}
+
+TEST_F(FormatEmPageTest, PasswordTakenBeforeAFailingNewPasswordStaysTaken)
+{
+    Press(IDC_FMTEM_CHECK_CHANGEPW);
+    SetText(IDC_FMTEM_PASSWORD, L"11223344");
+    boxes.Answer(IDOK);
+
+    Press(IDC_FMTEM_WRITE);
+
+    EXPECT_EQ(page->m_Password, (std::array<unsigned char, 4>{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+TEST_F(FormatEmPageTest, TypedDecimalIdIsConvertedWhileTheFieldHasTheFocus)
+{
+    Type(IDC_FMTEM_DECID, L"4886718345");
+    ASSERT_EQ(::GetFocus(), page->GetDlgItem(IDC_FMTEM_DECID));
+    EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"0123456789");
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    SetText(IDC_FMTEM_DECID, L"");
+    EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"");
+
+    boxes.Answer(IDOK);
+    Type(IDC_FMTEM_DECID, L"1099511627776");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, L"卡号不能大于1099511627775/ID can't be greater than 1099511627775!");
+    EXPECT_EQ(boxes.Boxes()[0].caption, kErrorCaption);
+    EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"FFFFFFFFFF");
+    EXPECT_EQ(Text(IDC_FMTEM_DECID), L"1099511627776");
+
+    // The page's own writes into the field, made while it has no focus, are not converted.
+    ::SetFocus(page->GetDlgItem(IDC_FMTEM_PASSWORD));
+    SetText(IDC_FMTEM_DECID, L"255");
+    EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"FFFFFFFFFF");
+}
+
+TEST_F(FormatEmPageTest, SingleReadShowsTheIdInEveryFormAndAFailureEmptiesThem)
+{
+    reader->tag = kId0123456789;
+
+    Press(IDC_FMTEM_READ);
+
+    EXPECT_EQ(reader->Entries(), (std::vector<std::string>{"ReadEM4001", "SysBeep"}));
+    EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"0123456789");
+    EXPECT_EQ(Text(IDC_FMTEM_DECID), L"4886718345");
+    EXPECT_EQ(Text(IDC_FMTEM_DEC4), L"591751049");
+    EXPECT_EQ(Text(IDC_FMTEM_DEC3), L"4548489");
+    EXPECT_EQ(Tip(), kReadText);
+    EXPECT_EQ(Log().Name(0), kReadText);
+    EXPECT_EQ(Log().Text(0), L"Success");
+    EXPECT_EQ(Log().m_crResult, 0xFF0000u);
+    EXPECT_FALSE(Checked(IDC_FMTEM_READ));
+
+    reader->tag.reset();
+    Press(IDC_FMTEM_READ);
+
+    for (const int field : {IDC_FMTEM_HEXID, IDC_FMTEM_DECID, IDC_FMTEM_DEC4, IDC_FMTEM_DEC3})
+        EXPECT_EQ(Text(field), L"");
+    EXPECT_EQ(Log().Text(0), L"Error code:0x01");
+    EXPECT_EQ(Log().m_crResult, 0x0000FFu);
+}
+
+TEST_F(FormatEmPageTest, ContinuousReadCountsNewTagsMarksTheHundredthAndStopsOnRelease)
+{
+    Press(IDC_FMTEM_CHECK_INCREASE);
+    Press(IDC_FMTEM_READ);
+
+    // Pressing Read turned increase off and kept "Continuous".
+    EXPECT_EQ(Options(), (std::vector<bool>{false, false, true, false, false}));
+    EXPECT_TRUE(Checked(IDC_FMTEM_READ));
+    for (const int id : {IDC_FMTEM_WRITE, IDC_FMTEM_CHECK_CONTINUOUS, IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_FROMFILE})
+        EXPECT_FALSE(Enabled(id));
+    EXPECT_TRUE(Enabled(IDC_FMTEM_CHIPTYPE));
+    EXPECT_EQ(Log().Text(0), L"......");
+
+    // The window timer drives the reads.
+    reader->tag = kId0123456789;
+    PumpFor(350);
+    EXPECT_GE(reader->CallsOf("ReadEM4001").size(), 2u);
+    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag counter: 1"});
+    EXPECT_EQ(Text(IDC_FMTEM_DEC4), L"591751049");
+
+    reader->calls.clear();
+    for (int tag = 2; tag <= 101; ++tag) {
+        reader->tag = Bytes{0, 0, 0, 0, static_cast<unsigned char>(tag % 2)};
+        Tick(0);
+    }
+    EXPECT_EQ(reader->CallsOf("SysBeep").size(), 100u + 3u);
+    const std::vector<std::wstring> lines = Lines();
+    ASSERT_EQ(lines.size(), 102u);
+    EXPECT_EQ(lines[98], L"Tag counter: 99");
+    EXPECT_EQ(lines[99], L"Tag counter: 100");
+    EXPECT_EQ(lines[100], L"===============");
+    EXPECT_EQ(lines[101], L"Tag counter: 1");
+    EXPECT_GT(page->m_listMsg.GetTopIndex(), 0);
+
+    Press(IDC_FMTEM_READ);
+    EXPECT_EQ(LastLine(), L"停止连续读标签。/Stop reading.");
+    for (const int id : {IDC_FMTEM_WRITE, IDC_FMTEM_CHECK_CONTINUOUS, IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_FROMFILE})
+        EXPECT_TRUE(Enabled(id));
+    reader->calls.clear();
+    PumpFor(250);
+    EXPECT_TRUE(reader->calls.empty());
+}
+
+TEST_F(FormatEmPageTest, ContinuousBatchWithIncreaseWrapsAfterTheLargestIdAndStopRestoresTheControls)
+{
+    Press(IDC_FMTEM_CHECK_INCREASE);
+    SetText(IDC_FMTEM_HEXID, L"FFFFFFFFFF");
+
+    Press(IDC_FMTEM_WRITE);
+
+    EXPECT_TRUE(Checked(IDC_FMTEM_WRITE));
+    for (const int id : kBatchDisabled)
+        EXPECT_FALSE(Enabled(id));
+    EXPECT_EQ(Tip(), kWriteText);
+    EXPECT_EQ(Log().Name(0), kWriteText);
+    EXPECT_EQ(Log().Text(0), L"......");
+    EXPECT_TRUE(reader->calls.empty());
+
+    Tick(1);
+    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag counter: 1FFFFFFFFFF"});
+    EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"0000000000");
+    EXPECT_EQ(Text(IDC_FMTEM_DECID), L"0");
+
+    // The tag just written stays on the antenna: neither written nor counted again.
+    reader->calls.clear();
+    Tick(1);
+    EXPECT_TRUE(reader->CallsOf("WriteEM4001").empty());
+    EXPECT_EQ(Lines().size(), 1u);
+
+    reader->tag = kOtherId;
+    Tick(1);
+    EXPECT_EQ(LastLine(), L"Tag counter: 20000000000");
+    EXPECT_EQ(Written("WriteEM4001"), std::vector<Bytes>{Bytes(5, 0)});
+    EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"0000000001");
+    EXPECT_EQ(Text(IDC_FMTEM_DEC3), L"1");
+
+    // Double-clicking the list empties it; the batch goes on.
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FMTEM_MSGLIST, LBN_DBLCLK));
+    EXPECT_TRUE(Lines().empty());
+    reader->tag = kOtherId;
+    Tick(1);
+    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag counter: 30000000001"});
+
+    Press(IDC_FMTEM_WRITE);
+    EXPECT_EQ(LastLine(), L"停止写标签。/Stop writting");
+    for (const int id : kBatchDisabled)
+        EXPECT_TRUE(Enabled(id));
+    EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+    reader->calls.clear();
+    PumpFor(200);
+    EXPECT_TRUE(reader->calls.empty());
+}
+
+TEST_F(FormatEmPageTest, StoppedBatchOnT55x7KeepsThePasswordControlsDisabled)
+{
+    SelectChip(2);
+    Press(IDC_FMTEM_CHECK_CONTINUOUS);
+    SetText(IDC_FMTEM_HEXID, L"0123456789");
+    Press(IDC_FMTEM_WRITE);
+    Tick(1);
+    EXPECT_EQ(Written("ATA5567_WriteEM4001"), std::vector<Bytes>{kId0123456789});
+    EXPECT_EQ(LastLine(), L"Tag counter: 10123456789");
+
+    Press(IDC_FMTEM_WRITE);
+
+    EXPECT_TRUE(Enabled(IDC_FMTEM_CHIPTYPE));
+    EXPECT_TRUE(Enabled(IDC_FMTEM_READ));
+    for (const int id : {IDC_FMTEM_CHECK_PASSWORD, IDC_FMTEM_PASSWORD, IDC_FMTEM_CHECK_CHANGEPW, IDC_FMTEM_NEWPASSWORD})
+        EXPECT_FALSE(Enabled(id));
+}
+
+TEST_F(FormatEmPageTest, FromFileBatchWritesEveryListEntryOnceAndFinishes)
+{
+    const std::wstring path = WriteListFile("\xEF\xBB\xBF" "0123456789\r\n012345678\r\n01234567890\r\nAAAAAAAAAA\r\n");
+    LoadList(path);
+
+    ASSERT_EQ(files.Shown(), 1);
+    EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"File: " + path, L"A total of 2 data."}));
+    EXPECT_EQ(page->m_nTotal, 2);
+    EXPECT_EQ(ProgressMax(), 2);
+    EXPECT_TRUE(Checked(IDC_FMTEM_CHECK_FROMFILE));
+
+    Press(IDC_FMTEM_WRITE);
+    for (const int id : kBatchDisabled)
+        EXPECT_FALSE(Enabled(id));
+
+    Tick(2);
+    EXPECT_EQ(LastLine(), L"Tag counter:  1 0123456789");
+    EXPECT_EQ(ProgressPos(), 1);
+    EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"0123456789");
+    Tick(2);
+    EXPECT_EQ(Written("WriteEM4001"), std::vector<Bytes>{kId0123456789});
+
+    reader->tag = kOtherId;
+    Tick(2);
+    const std::vector<std::wstring> lines = Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3], L"Tag counter:  2 AAAAAAAAAA");
+    EXPECT_EQ(lines[4], L"标签写完了/Finish Writting!");
+    EXPECT_EQ(ProgressPos(), 2);
+    EXPECT_EQ(Written("WriteEM4001"), (std::vector<Bytes>{kId0123456789, Bytes(5, 0xAA)}));
+    EXPECT_FALSE(Checked(IDC_FMTEM_WRITE));
+    EXPECT_FALSE(Checked(IDC_FMTEM_CHECK_FROMFILE));
+    EXPECT_FALSE(page->m_bFromFile);
+    for (const int id : kBatchDisabled)
+        EXPECT_TRUE(Enabled(id));
+    EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+    ::DeleteFileW(path.c_str());
+}
+
+TEST_F(FormatEmPageTest, CancelledFileDialogClearsFromFile)
+{
+    files.Cancel();
+    Press(IDC_FMTEM_CHECK_FROMFILE);
+
+    EXPECT_EQ(files.Shown(), 1);
+    EXPECT_FALSE(Checked(IDC_FMTEM_CHECK_FROMFILE));
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(FormatEmPageTest, ListWithoutUsableLinesClearsFromFile)
+{
+    const std::wstring path = WriteListFile("012345678\n");
+    LoadList(path);
+
+    EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"File: " + path, L"A total of 0 data."}));
+    EXPECT_FALSE(Checked(IDC_FMTEM_CHECK_FROMFILE));
+    ::DeleteFileW(path.c_str());
+}
+
+TEST_F(FormatEmPageTest, UnreadableListFileWarnsAndAnEmptyListIsNotStarted)
+{
+    const std::wstring path = WriteListFile("0123456789\n");
+    const HANDLE locked = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    boxes.Answer(IDOK, 2);
+
+    LoadList(path);
+    ::CloseHandle(locked);
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, L"不能打开文件/This file can't open!");
+    EXPECT_EQ(boxes.Boxes()[0].caption, kErrorCaption);
+    EXPECT_TRUE(Checked(IDC_FMTEM_CHECK_FROMFILE));
+    EXPECT_TRUE(Lines().empty());
+
+    Press(IDC_FMTEM_WRITE);
+
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text, L"没有可写的ID/The ID list is empty, choose a file with \"From File\" first.");
+    EXPECT_EQ(boxes.Boxes()[1].caption, kErrorCaption);
+    EXPECT_FALSE(Checked(IDC_FMTEM_WRITE));
+    EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+    EXPECT_TRUE(reader->calls.empty());
+    EXPECT_TRUE(Enabled(IDC_FMTEM_CHIPTYPE));
+    ::DeleteFileW(path.c_str());
+}
+
+TEST_F(FormatEmPageTest, SwitchingPageMidRunStopsTheRun)
+{
+    Press(IDC_FMTEM_CHECK_CONTINUOUS);
+    SetText(IDC_FMTEM_HEXID, L"0123456789");
+    Press(IDC_FMTEM_WRITE);
+    CFormatEMDlg* const running = page;
+    ASSERT_EQ(running->Engine().Run(), BatchRun::ContinuousBatch);
+
+    Command(ID_CARD_EM4001);
+
+    EXPECT_EQ(running->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(running->Engine().Run(), BatchRun::None);
+    reader->calls.clear();
+    PumpFor(200);
+    EXPECT_TRUE(reader->calls.empty());
+}
+
+} // namespace
