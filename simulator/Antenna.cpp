@@ -39,8 +39,8 @@ std::unique_ptr<CTag> MakeTag(const TagSpec& spec, int number, int indexInStage)
         return std::make_unique<CEm4305Tag>(spec.kind, spec.uid ? LittleEndian(*spec.uid) : kEm4305UidBase + number,
                                             spec.password ? LittleEndian(*spec.password) : 0,
                                             spec.config ? LittleEndian(*spec.config) : em4305::kFactoryConfig);
-    if (spec.kind.rfind("HITAG S", 0) == 0) {
-        const int sizeCode = spec.kind == "HITAG S32" ? 0 : spec.kind == "HITAG S256" ? 1 : 2;
+    if (spec.kind.rfind("HITAG-S", 0) == 0) {
+        const int sizeCode = spec.kind == "HITAG-S32" ? 0 : spec.kind == "HITAG-S256" ? 1 : 2;
         return std::make_unique<CHitagSTag>(sizeCode, spec.uid ? BigEndian(*spec.uid) : kHitagUidBase + number);
     }
     return std::make_unique<CT55x7Tag>(spec.kind, spec.config ? BigEndian(*spec.config) : t55x7::kFactoryConfig,

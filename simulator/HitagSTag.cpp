@@ -9,7 +9,7 @@ using namespace hitags;
 namespace {
 
 constexpr int kLastPages[] = {2, 7, 63};
-const char* const kKinds[] = {"HITAG S32", "HITAG S256", "HITAG S2048"};
+const char* const kKinds[] = {"HITAG-S32", "HITAG-S256", "HITAG-S2048"};
 
 } // namespace
 

@@ -14,8 +14,8 @@ namespace {
 
 constexpr wchar_t kScenarioVariable[] = L"KORVEL_SIM_SCENARIO";
 constexpr wchar_t kTraceVariable[] = L"KORVEL_SIM_TRACE";
-constexpr wchar_t kScenarioFile[] = L"KorvelRD-scenario.txt";
-constexpr wchar_t kTraceFile[] = L"KorvelRD-trace.txt";
+constexpr wchar_t kScenarioFile[] = L"KorvelRD.scenario";
+constexpr wchar_t kTraceFile[] = L"KorvelRD.trace";
 
 std::filesystem::path DllFolder()
 {

@@ -26,8 +26,8 @@ struct KindName {
 constexpr KindName kKinds[] = {
     {"em4001", "EM4001"},        {"em4205", "EM4205"},         {"em4305", "EM4305"},
     {"t5557", "T5557"},          {"ata5567", "ATA5567"},       {"ata5577", "ATA5577"},
-    {"t5577", "ATA5577"},        {"hitag-s32", "HITAG S32"},   {"hitag-s256", "HITAG S256"},
-    {"hitag-s2048", "HITAG S2048"}, {"animal", "ANIMAL"},
+    {"t5577", "ATA5577"},        {"hitag-s32", "HITAG-S32"},   {"hitag-s256", "HITAG-S256"},
+    {"hitag-s2048", "HITAG-S2048"}, {"animal", "ANIMAL"},
 };
 
 const char* const kWritingEntries[] = {

@@ -16,7 +16,7 @@ namespace sim {
 // A tag as the scenario describes it; words in the byte order of the entry points.
 struct TagSpec {
     std::string kind; // "EM4001", "EM4205", "EM4305", "T5557", "ATA5567", "ATA5577",
-                      // "HITAG S32", "HITAG S256", "HITAG S2048", "ANIMAL"
+                      // "HITAG-S32", "HITAG-S256", "HITAG-S2048", "ANIMAL"
     Em4001Id id{};
     AnimalId animal;
     std::optional<Word> uid;

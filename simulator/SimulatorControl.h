@@ -37,7 +37,7 @@ struct AnimalId {
 struct LaidTag {
     int number = 0;      // 1 for the first tag laid, in the order of laying
     std::string kind;    // "EM4001", "EM4205", "EM4305", "T5557", "ATA5567", "ATA5577",
-                         // "HITAG S32", "HITAG S256", "HITAG S2048", "ANIMAL"
+                         // "HITAG-S32", "HITAG-S256", "HITAG-S2048", "ANIMAL"
     bool onAntenna = false;
     // Words (EM4x05), page 0 blocks 0-7 (T55x7), pages (HITAG S) in the byte order the
     // entry points use; for the read-only EM4001 and animal tags, the frame they emit.
