@@ -34,6 +34,6 @@ int wmain(int argc, wchar_t** argv)
     }
     Log(std::wstring(passed ? L"PASS " : L"FAIL ") + name + L" (" +
         std::to_wstring((GetTickCount64() - start) / 1000.0).substr(0, 4) + L" s)");
-    std::ofstream(std::filesystem::path(argv[4])) << (passed ? "pass\n" : "fail\n");
+    std::ofstream(std::filesystem::path(argv[4]), std::ios::binary) << (passed ? "pass\n" : "fail\n");
     return passed ? 0 : 1;
 }

@@ -13,7 +13,7 @@ fi
 if [ -z "${KORVEL_E2E_ON_XVFB:-}" ]; then
   KORVEL_E2E_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
-driver=$1 bin=$(cd "$2" && pwd) out=$3 scenario=$4
+driver=$(realpath "$1") bin=$(realpath "$2") out=$3 scenario=$4
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
