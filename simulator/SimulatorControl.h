@@ -22,6 +22,7 @@ constexpr int kStatusRefused = 0x04;     // the tag refused: protected, locked, 
 constexpr int kStatusPortAbsent = 0x05;  // OpenComPort on a port that does not exist
 constexpr int kStatusNotSetUp = 0x06;    // port open but SysSetCom not yet done
 constexpr int kStatusOverlap = 0x07;     // the call overlapped another one and was not carried out
+constexpr int kStatusInternal = 0x08;    // the simulator itself failed (out of memory)
 
 // An ISO 11784/85 identification as a tag emits it.
 struct AnimalId {

@@ -40,14 +40,17 @@ int Call(Entry entry, Operation operation)
         g_callsInside.fetch_sub(1);
         return kStatusOverlap;
     }
-    int status;
-    std::chrono::microseconds duration;
-    {
+    int status = kStatusInternal;
+    std::chrono::microseconds duration{0};
+    // No exception may leave the library: the caller is C code across a DLL boundary.
+    try {
         std::lock_guard<std::mutex> hold(g_worldLock);
         CSimulator& world = World();
         const auto failure = world.BeginCall(entry);
         status = failure ? *failure : operation(world);
         duration = world.EndCall(status);
+    } catch (const std::exception&) {
+        status = kStatusInternal;
     }
     if (duration.count() > 0)
         std::this_thread::sleep_for(duration);
