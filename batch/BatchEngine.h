@@ -12,9 +12,22 @@ class CReaderGate;
 // Status a single write reports when its read-back did not verify, whatever the write returned.
 constexpr int kVerifyFailedStatus = 0x16;
 
-// The window timer that drives a run, and its interval.
-constexpr unsigned BatchTimerId(BatchRun run) { return run == BatchRun::FromFileBatch ? 2 : run == BatchRun::ContinuousBatch ? 1 : 0; }
-constexpr unsigned BatchTimerInterval(BatchRun run) { return run == BatchRun::ContinuousRead ? 100 : 50; }
+// The page's window timer that drives a run (0, 1 or 2), and its interval in milliseconds.
+constexpr unsigned BatchTimerId(BatchRun run)
+{
+    switch (run) {
+    case BatchRun::ContinuousBatch:
+        return 1;
+    case BatchRun::FromFileBatch:
+        return 2;
+    default:
+        return 0;
+    }
+}
+constexpr unsigned BatchTimerInterval(BatchRun run)
+{
+    return run == BatchRun::ContinuousRead ? 100 : 50;
+}
 
 // Chip type and the EM4305 password options, used by every write.
 struct WriteSettings {
@@ -44,7 +57,7 @@ struct TickResult {
     // The whole buffer of the read that decided the tick: the new tag of a
     // continuous read, or a successful read-back (also when it did not match).
     std::optional<std::vector<unsigned char>> readBuffer;
-    // The identity written and verified (Counted, ListFinished).
+    // The identity a batch wrote and verified (Counted, ListFinished of a batch).
     IdentityBytes written;
     // The tag counter after the tick.
     long long tagCounter = 0;
@@ -75,8 +88,9 @@ public:
 
     void StartContinuousRead();
     void StartContinuousBatch(const IdentityBytes& first, const WriteSettings& settings, bool increase);
-    // Writes the entries of idList in order; idList must stay unchanged while the
-    // run lasts. Refuses (returns false) an empty list.
+    // Writes the entries of idList in order, from the first. The engine keeps a
+    // reference: idList must stay unchanged until the run ends (the page loads lists
+    // only while no batch runs). Refuses (returns false) an empty list.
     bool StartFromFileBatch(const std::vector<std::string>& idList, const WriteSettings& settings);
     void Stop();
 
