@@ -141,32 +141,37 @@ void ExpectCounterLines(const std::wstring& step, const std::vector<std::wstring
                L"Tag counter: " + std::to_wstring(i + 1) + HexId(firstId + i), lines[i]);
 }
 
-// The trace's counted tags: distinct tags, each given the next ID, the same IDs the lines show.
+// The trace's counted tags, each given the next ID: the same IDs the counter lines show.
 std::vector<SCountedTag> ExpectCountedInTrace(const std::wstring& step, const SReaderTrace& trace,
                                               std::uint64_t firstId, size_t count)
 {
     const auto counted = CountedTagsInTrace(trace, step);
     if (counted.size() != count)
         Fail(step, std::to_wstring(count) + L" tags counted in the trace", std::to_wstring(counted.size()));
-    std::map<int, int> seen;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
         Expect(step + L": ID of counted tag " + std::to_wstring(i + 1), HexId(firstId + i), Widen(counted[i].id));
-        if (seen[counted[i].tag]++)
-            Fail(step, L"every counted tag a different one", L"tag " + std::to_wstring(counted[i].tag) + L" twice");
-    }
     return counted;
 }
 
-// Every counted tag, read for the last time, answers with the ID it was given.
+void ExpectFeedingOrder(const std::wstring& step, const std::vector<SCountedTag>& counted)
+{
+    for (size_t i = 0; i < counted.size(); ++i)
+        if (counted[i].tag != static_cast<int>(i + 1))
+            Fail(step, L"the fed tags counted once each, in feeding order",
+                 L"tag " + std::to_wstring(counted[i].tag) + L" counted as number " + std::to_wstring(i + 1));
+}
+
+// Every counted tag, read for the last time, answers with the ID it was last counted with.
 void ExpectTagsReadBack(const std::wstring& step, const SReaderTrace& trace, const std::vector<SCountedTag>& tags)
 {
-    std::map<int, std::string> lastRead;
+    std::map<int, std::string> lastRead, lastCounted;
     for (const STraceCall& call : trace.calls)
         if (call.entry == "ReadEM4001" && call.ok)
             lastRead[call.tag] = call.values.at("result").substr(2);
     for (const SCountedTag& tag : tags)
-        Expect(step + L": tag " + std::to_wstring(tag.tag) + L" reads back", Widen(tag.id),
-               Widen(lastRead[tag.tag]));
+        lastCounted[tag.tag] = tag.id;
+    for (const auto& [tag, id] : lastCounted)
+        Expect(step + L": tag " + std::to_wstring(tag) + L" reads back", Widen(id), Widen(lastRead[tag]));
 }
 
 HWND Connect(CUiDriver& ui, HWND portPage)
@@ -272,11 +277,7 @@ void ContinuousIncrease(const SScenarioContext& context)
 
     const SReaderTrace trace = ParseReaderTrace(run.ReadFile(kTraceFile));
     const auto counted = ExpectCountedInTrace(L"trace", trace, kFirstId, kTags);
-    for (size_t i = 0; i < kTags; ++i)
-        if (counted[i].tag != static_cast<int>(i + 1))
-            Fail(L"trace", L"the fed tags counted in feeding order", L"tag " + std::to_wstring(counted[i].tag) +
-                                                                          L" counted as number " +
-                                                                          std::to_wstring(i + 1));
+    ExpectFeedingOrder(L"trace", counted);
     ExpectTagsReadBack(L"trace", trace, counted);
 }
 
@@ -331,6 +332,7 @@ void FromFile(const SScenarioContext& context)
         Fail(L"trace", L"10 tags counted", std::to_wstring(counted.size()));
     for (size_t i = 0; i < entries.size(); ++i)
         Expect(L"trace: ID of counted tag " + std::to_wstring(i + 1), entries[i], Widen(counted[i].id));
+    ExpectFeedingOrder(L"trace", counted);
     ExpectTagsReadBack(L"trace", trace, counted);
 }
 
@@ -364,7 +366,13 @@ void InjectedFailures(const SScenarioContext& context)
     const SReaderTrace trace = ParseReaderTrace(run.ReadFile(kTraceFile));
     const auto counted = ExpectCountedInTrace(L"trace", trace, kFirstId, lines.size());
     ExpectCounterLines(L"counter lines", lines, kFirstId, counted.size());
-    Log(std::to_wstring(counted.size()) + L" of 20 tags counted");
+    // A tag whose three probe reads all fail is taken for a new one and written again with
+    // the next ID: counted twice, its first ID lost.
+    std::map<int, int> countsPerTag;
+    for (const SCountedTag& tag : counted)
+        ++countsPerTag[tag.tag];
+    Log(std::to_wstring(counted.size()) + L" counts over " + std::to_wstring(countsPerTag.size()) +
+        L" of 20 fed tags");
     if (counted.size() < 5)
         Fail(L"batch under failures", L"most tags counted despite the failures",
              std::to_wstring(counted.size()) + L" of 20");

@@ -346,9 +346,17 @@ void CUiDriver::AnswerOpenFileDialog(const std::wstring& step, const std::wstrin
     WaitUntil(step, L"the open-file dialog", [&] { return (dialog = FindOpenFileDialog()) != nullptr; });
     Log(L"open-file dialog " + Quoted(Text(dialog)) + L": " + path);
     HWND name = GetDlgItem(dialog, kFileNameComboId);
-    name = name ? FindWindowExW(name, nullptr, L"Edit", nullptr) : GetDlgItem(dialog, kFileNameEditId);
-    if (!name)
-        Fail(step, L"the file-name field of the open-file dialog", L"none");
+    name = name ? FindDescendant(name, [](HWND window) { return ClassName(window) == L"Edit"; })
+                : GetDlgItem(dialog, kFileNameEditId);
+    if (!name) {
+        std::wstring controls;
+        ForEachWindow(dialog, [&](HWND control) {
+            controls += std::to_wstring(GetDlgCtrlID(control)) + L":" + ClassName(control) +
+                        (IsWindowVisible(control) ? L" " : L"(hidden) ");
+            return true;
+        });
+        Fail(step, L"the file-name field of the open-file dialog", L"controls " + controls);
+    }
     Type(name, path);
     WaitForText(step + L": file name typed", name, path);
     PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
