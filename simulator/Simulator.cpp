@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace sim {
 
@@ -93,7 +94,7 @@ void CSimulator::Load(Scenario scenario)
 
 // ---- call boundary ----
 
-std::optional<int> CSimulator::BeginCall(Entry entry)
+void CSimulator::BeginCall(Entry entry)
 {
     m_entry = entry;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_origin).count();
@@ -103,12 +104,13 @@ std::optional<int> CSimulator::BeginCall(Entry entry)
     m_inputs.clear();
     m_outputs.clear();
     m_airMicros = 0;
+    m_injected.reset();
+    m_injectedUsed = false;
     m_removeMidway = false;
     NoteTag();
 
     const int index = static_cast<int>(entry);
     const long long call = ++m_calls[index];
-    std::optional<int> failure;
     for (const Injection& injection : m_scenario.injections) {
         if (injection.entry != index)
             continue;
@@ -118,19 +120,23 @@ std::optional<int> CSimulator::BeginCall(Entry entry)
             continue;
         if (injection.kind == Injection::Kind::Remove)
             m_removeMidway = true;
-        else if (!failure)
-            failure = injection.status;
+        else if (!m_injected)
+            m_injected = injection.status;
     }
-    if (failure)
-        m_inputs = " injected";
-    return failure;
+}
+
+std::optional<int> CSimulator::TakeInjected()
+{
+    m_injectedUsed = m_injected.has_value();
+    return std::exchange(m_injected, std::nullopt);
 }
 
 std::chrono::microseconds CSimulator::EndCall(int status)
 {
     char code[16];
     std::snprintf(code, sizeof code, "%02X", static_cast<unsigned>(status));
-    m_trace.Add(m_time + " " + kReaderEntryNames[static_cast<int>(m_entry)] + m_inputs + " -> " + code +
+    m_trace.Add(m_time + " " + kReaderEntryNames[static_cast<int>(m_entry)] + (m_injectedUsed ? " injected" : "") +
+                m_inputs + " -> " + code +
                 m_outputs + " " + m_tag);
 
     // A duration the scenario gives for the entry stands as given; the modelled ones are scaled.
@@ -181,10 +187,12 @@ void CSimulator::NoteTag()
 
 // ---- the reader ----
 
-int CSimulator::Ready(int reader) const
+int CSimulator::Ready(int reader)
 {
     if (reader != 0)
         return kStatusBadArgument;
+    if (const auto injected = TakeInjected())
+        return *injected;
     if (!m_portOpen)
         return kStatusPortClosed;
     return m_setUp ? kStatusOk : kStatusNotSetUp;
@@ -207,6 +215,8 @@ int CSimulator::OpenComPort(int port, int baud)
     Arg("baud", baud);
     if (port < 0 || port >= kPorts || std::find(std::begin(kBauds), std::end(kBauds), baud) == std::end(kBauds))
         return kStatusBadArgument;
+    if (const auto injected = TakeInjected())
+        return *injected;
     if (m_scenario.absentPorts[port])
         return kStatusPortAbsent;
     m_portOpen = true;
@@ -216,6 +226,8 @@ int CSimulator::OpenComPort(int port, int baud)
 
 int CSimulator::CloseComPort()
 {
+    if (const auto injected = TakeInjected())
+        return *injected;
     m_portOpen = m_setUp = false;
     return kStatusOk;
 }
@@ -225,6 +237,8 @@ int CSimulator::SysSetCom(int reader)
     Arg("reader", reader);
     if (reader != 0)
         return kStatusBadArgument;
+    if (const auto injected = TakeInjected())
+        return *injected;
     if (!m_portOpen)
         return kStatusPortClosed;
     m_setUp = true;
@@ -289,6 +303,8 @@ int CSimulator::SysSetEncoderRate(int reader, int rate)
 
 int CSimulator::GetCOMDLLVersion()
 {
+    if (const auto injected = TakeInjected())
+        return *injected;
     return m_scenario.version;
 }
 

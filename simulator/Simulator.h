@@ -32,10 +32,9 @@ public:
     bool OpenTraceFile(const std::filesystem::path& path) { return m_trace.OpenFile(path); }
     void Note(const std::string& text) { m_trace.Add("# " + text); }
 
-    // The call boundary: BeginCall gives the status of an injected failure, if the
-    // scenario injects one into this call; EndCall traces the call and returns how long
-    // it takes on the air and the line.
-    std::optional<int> BeginCall(Entry entry);
+    // The call boundary: BeginCall decides whether the scenario injects a failure into
+    // this call; EndCall traces the call and returns how long it takes.
+    void BeginCall(Entry entry);
     std::chrono::microseconds EndCall(int status);
     void RecordOverlap(Entry entry);
 
@@ -54,7 +53,8 @@ private:
     void Out(const char* name, const unsigned char* bytes, int count);
     void NoteTag();
 
-    int Ready(int reader) const;
+    int Ready(int reader);
+    std::optional<int> TakeInjected();
     CTag* InField() const;
     template <typename Chip>
     Chip* ChipInField() const
@@ -89,6 +89,8 @@ private:
     std::string m_outputs;
     std::string m_tag;
     long long m_airMicros = 0;
+    std::optional<int> m_injected; // replaces the reader's answer to a call with valid arguments
+    bool m_injectedUsed = false;
     bool m_removeMidway = false;
 };
 

@@ -46,8 +46,8 @@ int Call(Entry entry, Operation operation)
     try {
         std::lock_guard<std::mutex> hold(g_worldLock);
         CSimulator& world = World();
-        const auto failure = world.BeginCall(entry);
-        status = failure ? *failure : operation(world);
+        world.BeginCall(entry);
+        status = operation(world);
         duration = world.EndCall(status);
     } catch (const std::exception&) {
         status = kStatusInternal;

@@ -68,13 +68,16 @@ TEST_F(ScenarioTest, FeederOfIncrementedEm4001Tags)
 
 TEST_F(ScenarioTest, InjectedFailuresHitTheirCallsOnly)
 {
-    Start("tag em4001 id=0102030405\nfail ReadEM4001 every=3 status=0x44\nfail SysBeep share=0.5 status=09\n");
+    Start("tag em4001 id=0102030405\nfail ReadEM4001 every=3 status=0x44\nfail SysBeep share=0.5 status=09\n"
+          "fail GetCOMDLLVersion every=2 status=0\n");
     unsigned char result[6] = {};
     std::vector<int> statuses;
     for (int i = 0; i < 6; ++i)
         statuses.push_back(reader.ReadEM4001(0, result));
     EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0x44, 0, 0, 0x44}));
-    EXPECT_NE(LastTrace().find("ReadEM4001 injected -> 44"), std::string::npos);
+    EXPECT_NE(LastTrace().find("ReadEM4001 injected reader=0 -> 44 tag=1:EM4001"), std::string::npos) << LastTrace();
+    EXPECT_EQ(reader.GetCOMDLLVersion(), 1);
+    EXPECT_EQ(reader.GetCOMDLLVersion(), 0) << "the version read failing";
 
     int failed = 0;
     for (int i = 0; i < 200; ++i)
