@@ -142,7 +142,7 @@ bool CFormatEMDlg::OnCommand(UINT id, UINT code)
     }
 }
 
-bool CFormatEMDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR& result)
+bool CFormatEMDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result)
 {
     switch (msg) {
     case WM_ERASEBKGND:
@@ -154,6 +154,8 @@ bool CFormatEMDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR& result)
         result = reinterpret_cast<INT_PTR>(TransparentCtlColor(msg, reinterpret_cast<HDC>(wParam)));
         return true;
     case WM_CTLCOLORLISTBOX:
+        if (reinterpret_cast<HWND>(lParam) != m_listMsg.m_hWnd)
+            return false;
         result = reinterpret_cast<INT_PTR>(::GetStockObject(WHITE_BRUSH));
         return true;
     case WM_DESTROY:

@@ -130,6 +130,20 @@ TEST_F(FormatEmPageTest, OpensWithItsLabelSortedChipTypesAndLimits)
     EXPECT_TRUE(Lines().empty());
 }
 
+TEST_F(FormatEmPageTest, ShowsThePaneThroughEverythingButTheFieldsAndTheWhiteMessageList)
+{
+    const HDC dc = ::GetDC(page->m_hWnd);
+    const auto brushFor = [&](UINT msg, int id) {
+        return reinterpret_cast<HGDIOBJ>(page->SendMessage(msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(page->GetDlgItem(id))));
+    };
+    EXPECT_EQ(brushFor(WM_CTLCOLORBTN, IDC_FMTEM_WRITE), ::GetStockObject(HOLLOW_BRUSH));
+    EXPECT_EQ(brushFor(WM_CTLCOLORSTATIC, IDC_FMTEM_HEX_LABEL), ::GetStockObject(HOLLOW_BRUSH));
+    EXPECT_EQ(brushFor(WM_CTLCOLORLISTBOX, IDC_FMTEM_MSGLIST), ::GetStockObject(WHITE_BRUSH));
+    EXPECT_NE(brushFor(WM_CTLCOLOREDIT, IDC_FMTEM_HEXID), ::GetStockObject(HOLLOW_BRUSH));
+    EXPECT_EQ(page->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc)), TRUE);
+    ::ReleaseDC(page->m_hWnd, dc);
+}
+
 TEST_F(FormatEmPageTest, OptionRulesKeepIncreaseWithContinuousAndFromFileAlone)
 {
     struct Case {
