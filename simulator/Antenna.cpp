@@ -25,26 +25,26 @@ Em4001Id AddToId(Em4001Id id, int amount)
     return id;
 }
 
-std::unique_ptr<CTag> MakeTag(const TagSpec& spec, int number, int indexInStage)
+std::unique_ptr<CTag> MakeTag(const TagDescription& description, int number, int indexInStage)
 {
-    const int step = spec.increment ? indexInStage : 0;
-    if (spec.kind == "EM4001")
-        return CRomTag::Em4001(AddToId(spec.id, step));
-    if (spec.kind == "ANIMAL") {
-        AnimalId animal = spec.animal;
+    const int step = description.increment ? indexInStage : 0;
+    if (description.kind == "EM4001")
+        return CRomTag::Em4001(AddToId(description.id, step));
+    if (description.kind == "ANIMAL") {
+        AnimalId animal = description.animal;
         animal.national = (animal.national + static_cast<std::uint64_t>(step)) % (kMaxNationalCode + 1);
         return CRomTag::Animal(animal);
     }
-    if (spec.kind == "EM4205" || spec.kind == "EM4305")
-        return std::make_unique<CEm4305Tag>(spec.kind, spec.uid ? LittleEndian(*spec.uid) : kEm4305UidBase + number,
-                                            spec.password ? LittleEndian(*spec.password) : 0,
-                                            spec.config ? LittleEndian(*spec.config) : em4305::kFactoryConfig);
-    if (spec.kind.rfind("HITAG-S", 0) == 0) {
-        const int sizeCode = spec.kind == "HITAG-S32" ? 0 : spec.kind == "HITAG-S256" ? 1 : 2;
-        return std::make_unique<CHitagSTag>(sizeCode, spec.uid ? BigEndian(*spec.uid) : kHitagUidBase + number);
+    if (description.kind == "EM4205" || description.kind == "EM4305")
+        return std::make_unique<CEm4305Tag>(description.kind, description.uid ? LittleEndian(*description.uid) : kEm4305UidBase + number,
+                                            description.password ? LittleEndian(*description.password) : 0,
+                                            description.config ? LittleEndian(*description.config) : em4305::kFactoryConfig);
+    if (description.kind.rfind("HITAG-S", 0) == 0) {
+        const int sizeCode = description.kind == "HITAG-S32" ? 0 : description.kind == "HITAG-S256" ? 1 : 2;
+        return std::make_unique<CHitagSTag>(sizeCode, description.uid ? BigEndian(*description.uid) : kHitagUidBase + number);
     }
-    return std::make_unique<CT55x7Tag>(spec.kind, spec.config ? BigEndian(*spec.config) : t55x7::kFactoryConfig,
-                                       spec.password ? BigEndian(*spec.password) : 0, kTraceabilityBase + number);
+    return std::make_unique<CT55x7Tag>(description.kind, description.config ? BigEndian(*description.config) : t55x7::kFactoryConfig,
+                                       description.password ? BigEndian(*description.password) : 0, kTraceabilityBase + number);
 }
 
 } // namespace
@@ -67,9 +67,9 @@ void CAntenna::EnterStage(std::size_t stage)
         Lay(m_stages[stage].tag, 0);
 }
 
-void CAntenna::Lay(const TagSpec& spec, int indexInStage)
+void CAntenna::Lay(const TagDescription& description, int indexInStage)
 {
-    m_laid.push_back(MakeTag(spec, static_cast<int>(m_laid.size()) + 1, indexInStage));
+    m_laid.push_back(MakeTag(description, static_cast<int>(m_laid.size()) + 1, indexInStage));
     m_current = m_laid.back().get();
     m_laidInStage = indexInStage + 1;
     m_readsHere = 0;

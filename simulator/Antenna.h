@@ -29,7 +29,7 @@ public:
 private:
     void EnterStage(std::size_t stage);
     void NextPlacement();
-    void Lay(const TagSpec& spec, int indexInStage);
+    void Lay(const TagDescription& description, int indexInStage);
 
     std::vector<Stage> m_stages;
     std::size_t m_stage = 0;

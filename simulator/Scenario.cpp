@@ -98,7 +98,7 @@ std::map<std::string, std::string> Properties(const std::vector<std::string>& wo
 
 class CPropertyReader {
 public:
-    CPropertyReader(std::map<std::string, std::string> properties) : m_properties(std::move(properties)) {}
+    explicit CPropertyReader(std::map<std::string, std::string> properties) : m_properties(std::move(properties)) {}
 
     std::optional<std::string> Take(const std::string& key)
     {
@@ -126,13 +126,13 @@ private:
     std::map<std::string, std::string> m_properties;
 };
 
-TagSpec ParseTag(const std::string& word, CPropertyReader& properties)
+TagDescription ParseTag(const std::string& word, CPropertyReader& properties)
 {
     const auto found = std::find_if(std::begin(kKinds), std::end(kKinds),
                                     [&](const KindName& kind) { return word == kind.word; });
     if (found == std::end(kKinds))
         throw Fault{"unknown tag kind \"" + word + "\""};
-    TagSpec tag;
+    TagDescription tag;
     tag.kind = found->kind;
     tag.increment = properties.Take("increment").has_value();
     if (tag.kind == "EM4001") {

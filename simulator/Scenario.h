@@ -14,7 +14,7 @@
 namespace sim {
 
 // A tag as the scenario describes it; words in the byte order of the entry points.
-struct TagSpec {
+struct TagDescription {
     std::string kind; // "EM4001", "EM4205", "EM4305", "T5557", "ATA5567", "ATA5577",
                       // "HITAG-S32", "HITAG-S256", "HITAG-S2048", "ANIMAL"
     Em4001Id id{};
@@ -28,7 +28,7 @@ struct TagSpec {
 struct Stage {
     enum class Kind { Tag, Feeder, Empty };
     Kind kind = Kind::Empty;
-    TagSpec tag;
+    TagDescription tag;
     int reads = 0; // reads a placement lasts: tag and empty 0 = for ever; feeder "every"
     int count = 0; // feeder: tags to lay, 0 = without end
 };
