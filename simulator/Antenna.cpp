@@ -28,23 +28,29 @@ Em4001Id AddToId(Em4001Id id, int amount)
 std::unique_ptr<CTag> MakeTag(const TagDescription& description, int number, int indexInStage)
 {
     const int step = description.increment ? indexInStage : 0;
-    if (description.kind == "EM4001")
+    const std::string& kind = description.kind;
+    if (kind == "EM4001")
         return CRomTag::Em4001(AddToId(description.id, step));
-    if (description.kind == "ANIMAL") {
+    if (kind == "ANIMAL") {
         AnimalId animal = description.animal;
         animal.national = (animal.national + static_cast<std::uint64_t>(step)) % (kMaxNationalCode + 1);
         return CRomTag::Animal(animal);
     }
-    if (description.kind == "EM4205" || description.kind == "EM4305")
-        return std::make_unique<CEm4305Tag>(description.kind, description.uid ? LittleEndian(*description.uid) : kEm4305UidBase + number,
-                                            description.password ? LittleEndian(*description.password) : 0,
-                                            description.config ? LittleEndian(*description.config) : em4305::kFactoryConfig);
-    if (description.kind.rfind("HITAG-S", 0) == 0) {
-        const int sizeCode = description.kind == "HITAG-S32" ? 0 : description.kind == "HITAG-S256" ? 1 : 2;
-        return std::make_unique<CHitagSTag>(sizeCode, description.uid ? BigEndian(*description.uid) : kHitagUidBase + number);
+    // Words as the entry points carry them: EM4x05 least significant byte first, the others big-endian.
+    const bool em4x05 = kind == "EM4205" || kind == "EM4305";
+    auto value = [&](const std::optional<Word>& word, std::uint32_t otherwise) {
+        return !word ? otherwise : em4x05 ? LittleEndian(*word) : BigEndian(*word);
+    };
+    if (em4x05)
+        return std::make_unique<CEm4305Tag>(kind, value(description.uid, kEm4305UidBase + number),
+                                            value(description.password, 0),
+                                            value(description.config, em4305::kFactoryConfig));
+    if (kind.rfind("HITAG-S", 0) == 0) {
+        const int sizeCode = kind == "HITAG-S32" ? 0 : kind == "HITAG-S256" ? 1 : 2;
+        return std::make_unique<CHitagSTag>(sizeCode, value(description.uid, kHitagUidBase + number));
     }
-    return std::make_unique<CT55x7Tag>(description.kind, description.config ? BigEndian(*description.config) : t55x7::kFactoryConfig,
-                                       description.password ? BigEndian(*description.password) : 0, kTraceabilityBase + number);
+    return std::make_unique<CT55x7Tag>(kind, value(description.config, t55x7::kFactoryConfig),
+                                       value(description.password, 0), kTraceabilityBase + number);
 }
 
 } // namespace
