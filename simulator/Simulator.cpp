@@ -21,6 +21,7 @@ constexpr long long kTagCommandMicros = 10'000;     // a command to the tag and 
 constexpr long long kT55x7BlockWriteMicros = 16'000; // 10 ms of command, 6 ms of programming
 constexpr long long kEm4305WordWriteMicros = 18'000;
 constexpr long long kHitagPageWriteMicros = 20'000;
+constexpr long long kFieldClockMicros = 8; // one period of the 125 kHz field
 
 constexpr int kBauds[] = {9600, 14400, 19200, 28800, 38400, 57600, 115200};
 constexpr int kPorts = 8;
@@ -242,7 +243,6 @@ int CSimulator::SysSetCom(int reader)
     if (!m_portOpen)
         return kStatusPortClosed;
     m_setUp = true;
-    m_encoderRate = 5;
     if (!m_antennaOn && m_antenna.Current())
         m_antenna.Current()->PowerUp();
     m_antennaOn = true;
@@ -613,7 +613,7 @@ int CSimulator::T55x7_Read(int reader, unsigned char* length, unsigned char* dat
         m_airMicros += kListenMicros;
         return kStatusNoTag;
     }
-    m_airMicros += static_cast<long long>(tag->Emit()->bits.size()) * tag->Emit()->rate * 8;
+    m_airMicros += static_cast<long long>(blocks->size()) * 32 * tag->Emit()->rate * kFieldClockMicros;
     data[0] = static_cast<unsigned char>(4 * blocks->size());
     for (std::size_t i = 0; i < blocks->size(); ++i)
         std::copy((*blocks)[i].begin(), (*blocks)[i].end(), data + 1 + 4 * i);
