@@ -70,11 +70,14 @@ void PostKey(HWND window, UINT virtualKey)
 LRESULT CUiDriver::Query(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const
 {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
-        Fail(L"query a window of the program", L"an answer within 5 s",
-             L"no answer to message " + std::to_wstring(message) + L" from a " + ClassName(window) +
-                 (IsWindow(window) ? L"" : L" that is gone") + L", error " + std::to_wstring(GetLastError()));
-    return static_cast<LRESULT>(result);
+    if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+        return static_cast<LRESULT>(result);
+    // A window that went while it was asked (a page being replaced) answers as an empty one.
+    if (!IsWindow(window))
+        return 0;
+    Fail(L"query a window of the program", L"an answer within 5 s",
+         L"no answer to message " + std::to_wstring(message) + L" from a " + ClassName(window) + L", error " +
+             std::to_wstring(GetLastError()));
 }
 
 std::wstring CUiDriver::Text(HWND window) const
