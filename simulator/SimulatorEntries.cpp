@@ -29,26 +29,24 @@ CSimulator& World()
 template <typename Operation>
 int Call(Entry entry, Operation operation)
 {
-    if (g_worldLoader != nullptr)
-        std::call_once(g_worldLoaded, g_worldLoader);
     // The program promises never to overlap reader calls; a call that does is refused and recorded.
-    if (g_callsInside.fetch_add(1) != 0) {
-        {
-            std::lock_guard<std::mutex> hold(g_worldLock);
-            World().RecordOverlap(entry);
-        }
-        g_callsInside.fetch_sub(1);
-        return kStatusOverlap;
-    }
+    const bool overlapping = g_callsInside.fetch_add(1) != 0;
     int status = kStatusInternal;
     std::chrono::microseconds duration{0};
     // No exception may leave the library: the caller is C code across a DLL boundary.
     try {
+        if (g_worldLoader != nullptr)
+            std::call_once(g_worldLoaded, g_worldLoader);
         std::lock_guard<std::mutex> hold(g_worldLock);
         CSimulator& world = World();
-        world.BeginCall(entry);
-        status = operation(world);
-        duration = world.EndCall(status);
+        if (overlapping) {
+            world.RecordOverlap(entry);
+            status = kStatusOverlap;
+        } else {
+            world.BeginCall(entry);
+            status = operation(world);
+            duration = world.EndCall(status);
+        }
     } catch (const std::exception&) {
         status = kStatusInternal;
     }
