@@ -519,6 +519,26 @@ TEST_F(FormatEmPageTest, FromFileBatchWritesEveryListEntryOnceAndFinishes)
     ::DeleteFileW(path.c_str());
 }
 
+TEST_F(FormatEmPageTest, StoppedListBatchStartsAgainFromTheFirstEntry)
+{
+    const std::wstring path = WriteListFile("0123456789\nAAAAAAAAAA\n");
+    LoadList(path);
+    Press(IDC_FMTEM_WRITE);
+    Tick(2);
+    ASSERT_EQ(ProgressPos(), 1);
+
+    Press(IDC_FMTEM_WRITE);
+    EXPECT_EQ(ProgressPos(), 0);
+    EXPECT_EQ(LastLine(), L"停止写标签。/Stop writting");
+    EXPECT_TRUE(Checked(IDC_FMTEM_CHECK_FROMFILE));
+
+    Press(IDC_FMTEM_WRITE);
+    Tick(2);
+    EXPECT_EQ(LastLine(), L"Tag counter:  1 0123456789");
+    EXPECT_EQ(Written("WriteEM4001"), (std::vector<Bytes>{kId0123456789, kId0123456789}));
+    ::DeleteFileW(path.c_str());
+}
+
 TEST_F(FormatEmPageTest, CancelledFileDialogClearsFromFile)
 {
     files.Cancel();
