@@ -236,20 +236,19 @@ void CFormatEMDlg::OnIncrease()
 void CFormatEMDlg::OnFromFile()
 {
     ReadControls();
-    if (!m_bFromFile) {
-        ShowMembers();
-        return;
+    if (m_bFromFile) {
+        m_bContinuous = FALSE;
+        m_bIncrease = FALSE;
     }
-    m_bContinuous = FALSE;
-    m_bIncrease = FALSE;
     ShowMembers();
-    LoadIdList();
+    if (m_bFromFile)
+        LoadIdList();
 }
 
 void CFormatEMDlg::LoadIdList()
 {
-    std::wstring path(kListFilePathChars, L'\0');
-    std::wcsncpy(path.data(), kListFileInitialName, path.size());
+    std::wstring path = kListFileInitialName;
+    path.resize(kListFilePathChars);
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = m_hWnd;
