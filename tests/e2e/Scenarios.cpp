@@ -390,9 +390,9 @@ void Demo(const SScenarioContext& context)
     HWND page = OpenBatchPageForT55x7(ui);
     StartIncreasingBatch(ui, page, kFirstId);
     const auto lines = ui.WaitForListLines(L"ten fed tags", ui.Control(page, kMessages), 10, 60000);
-    ui.SaveScreenshot(Screenshot(context, L"demo", L"main-window"));
     for (size_t i = 0; i < 10; ++i)
         Log(L"message list: " + lines[i]);
+    ui.SaveScreenshot(Screenshot(context, L"demo", L"main-window"));
     ExpectCounterLines(L"counter lines", std::vector(lines.begin(), lines.begin() + 10), kFirstId, 10);
     StopBatch(ui, page);
     ui.CloseProgram();
