@@ -233,6 +233,19 @@ void ConnectDisconnect(const SScenarioContext& context)
     Expect(L"EM4001 read while disconnected: customer code", L"", ui.Text(ui.Control(em4001, kCustomerCode)));
     Expect(L"EM4001 read while disconnected: data item", L"", ui.Text(ui.Control(em4001, kDataItem)));
     ui.CloseProgram();
+
+    // What reached the reader: Connect closes, opens COM3 (index 3) at 19200, sets up and
+    // beeps; Get asks for the model; the first Disconnect closes the port; nothing else.
+    std::wstring calls;
+    for (const STraceCall& call : ParseReaderTrace(run.ReadFile(kTraceFile)).calls) {
+        calls += Widen(call.entry);
+        if (call.entry == "OpenComPort")
+            calls += Widen("(" + call.values.at("port") + "," + call.values.at("baud") + ")");
+        calls += L" ";
+    }
+    Expect(L"reader calls", L"CloseComPort OpenComPort(3,4B00) SysSetCom SysBeep SysGetModel GetCOMDLLVersion "
+                            L"CloseComPort ",
+           calls);
 }
 
 void Em4001Read(const SScenarioContext& context)
@@ -364,6 +377,16 @@ void InjectedFailures(const SScenarioContext& context)
     ui.CloseProgram();
 
     const SReaderTrace trace = ParseReaderTrace(run.ReadFile(kTraceFile));
+    int failedReads = 0, failedWrites = 0, removals = 0;
+    for (const STraceCall& call : trace.calls) {
+        failedReads += call.entry == "ReadEM4001" && call.injected;
+        failedWrites += call.entry == "ATA5567_WriteEM4001" && call.injected;
+        removals += call.entry == "ATA5567_WriteEM4001" && !call.injected && !call.ok;
+    }
+    Log(L"injected: " + std::to_wstring(failedReads) + L" failed reads, " + std::to_wstring(failedWrites) +
+        L" failed writes, " + std::to_wstring(removals) + L" tags removed mid-write");
+    if (!failedReads || !failedWrites || !removals)
+        Fail(L"trace", L"failed reads, failed writes and tags removed mid-write", L"not all of them happened");
     const auto counted = ExpectCountedInTrace(L"trace", trace, kFirstId, lines.size());
     ExpectCounterLines(L"counter lines", lines, kFirstId, counted.size());
     // A tag whose three probe reads all fail is taken for a new one and written again with
