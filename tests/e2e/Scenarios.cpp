@@ -21,6 +21,7 @@ constexpr wchar_t kAppTitle[] = L"Vantreo300 Ferrolyn DEMO V1.01";
 constexpr int kPortField = 32779, kBaudField = 32781, kPageField = 32783, kTipField = 32785;
 // Port settings page.
 constexpr int kConnect = 1053, kGet = 1035, kPortList = 1051, kBaudList = 1052, kModel = 1133, kDllVersion = 1016;
+constexpr int kFamilyBoxes[] = {1104, 1106, 1105, 1109, 1103, 1107, 1108, 1110, 1140, 1137, 1138};
 // EM4001 page.
 constexpr int kEm4001Read = 1061, kCustomerCode = 1016, kDataItem = 1017;
 // EM4001-ID batch writer page.
@@ -222,6 +223,9 @@ void ConnectDisconnect(const SScenarioContext& context)
     Log(L"model \"" + model + L"\", library version \"" + ui.Text(ui.Control(page, kDllVersion)) + L"\"");
     if (model.empty())
         Fail(L"Get: model field", L"the reader's model string", L"an empty field");
+    // The simulated reader's model "SIMULATED  3T" names all three chip groups.
+    for (int box : kFamilyBoxes)
+        ui.WaitForCheck(L"Get: supported families", ui.Control(page, box), true);
 
     ui.ChooseMenu(L"Set(&D)", L"Disconnect(&C)");
     ui.ChooseMenu(L"Set(&D)", L"Disconnect(&C)");
