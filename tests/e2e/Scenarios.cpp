@@ -44,15 +44,18 @@ const SPageCommand kPortSettings{L"Set(&D)", L"Port Set(&P)", kConnect, L"Connec
 const SPageCommand kEm4001Page{L"Choose Card(&S)", L"EM4001(EMID)", kEm4001Read, L"Read", L"EM4001"};
 const SPageCommand kBatchPage{L"Tools(&Y)", L"Write EM4001 Format", kIncrease, L"Increase ID", L"Fomat EM"};
 
+// Every page command; "Port Set(&P)" twice, since choosing the page already shown replaces it
+// by a fresh one.
 const SPageCommand kPageCommands[] = {
     kEm4001Page,
+    kBatchPage,
+    kPortSettings,
+    kPortSettings,
     {L"Choose Card(&S)", L"ISO11784/85", 1063, L"Read", L"ISO11874/85"},
     {L"Choose Card(&S)", L"EM4205/4305", 1047, L"AllCancel", L"EM4305"},
     {L"Choose Card(&S)", L"T5557/ATA55x7", 1036, L"Direct_Access_PWD", L"T55x7"},
     {L"Choose Card(&S)", L"HTAG-S32/256/2048", 1061, L"Request", L"HITAGS"},
-    kBatchPage,
     {L"Tools(&Y)", L"Write AnimalID Format ", 1109, L"Increase National Code", L"Fomat Animal"},
-    kPortSettings,
 };
 
 std::filesystem::path Screenshot(const SScenarioContext& context, const std::wstring& scenario,
@@ -433,8 +436,6 @@ void PageCommands(const SScenarioContext& context)
     HWND previous = ui.WaitForPage(kConnect, L"Connect");
     for (const SPageCommand& command : kPageCommands)
         previous = OpenPage(ui, command, previous);
-    // The command of the page already shown replaces it by a fresh one.
-    OpenPage(ui, kPortSettings, previous);
     ui.CloseProgram();
 }
 
