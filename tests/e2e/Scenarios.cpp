@@ -340,7 +340,7 @@ void FromFile(const SScenarioContext& context)
     Expect(L"list finished", L"标签写完了/Finish Writting!", lines.back());
     ui.WaitForCheck(L"list finished: \"Write\" popped up", ui.Control(page, kWriteToggle), false);
     ui.WaitForCheck(L"list finished: \"From File\" cleared", ui.Control(page, kFromFile), false);
-    const auto position = SendMessageW(ui.Control(page, kProgress), PBM_GETPOS, 0, 0);
+    const auto position = ui.Query(ui.Control(page, kProgress), PBM_GETPOS, 0, 0);
     if (position != 10)
         Fail(L"list finished: progress bar", L"position 10", L"position " + std::to_wstring(position));
     ui.SaveScreenshot(Screenshot(context, L"from-file", L"list-finished"));

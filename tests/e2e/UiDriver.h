@@ -33,6 +33,8 @@ public:
     HWND WaitForPage(int controlId, const std::wstring& controlText);
     HWND Control(HWND page, int id) const;
 
+    // Sends a message that asks a window of the program something; fails if no answer comes.
+    LRESULT Query(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const;
     std::wstring Text(HWND window) const;
     std::wstring ToolbarField(int id) const;
     void WaitForToolbarField(const std::wstring& step, int id, const std::wstring& expected);
@@ -73,7 +75,6 @@ private:
     HWND FindMessageBox() const;
     HWND FindOpenFileDialog() const;
     void FailOnUnexpected(const std::wstring& step, EBoxes boxes) const;
-    LRESULT Query(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const;
 
     const CProgramRun& m_run;
     HWND m_main = nullptr;
