@@ -123,13 +123,17 @@ void StartIncreasingBatch(CUiDriver& ui, HWND page, std::uint64_t firstId)
     ui.WaitForToolbarField(L"batch started: tip", kTipField, L"写ID卡/Format to ID mode");
 }
 
+// Releases "Write"; returns the message list's lines before the batch-stopped line.
 std::vector<std::wstring> StopBatch(CUiDriver& ui, HWND page)
 {
+    const std::wstring stopped = L"停止写标签。/Stop writting";
     HWND list = ui.Control(page, kMessages);
-    const size_t before = ui.ListLines(list).size();
     ui.Click(ui.Control(page, kWriteToggle));
-    auto lines = ui.WaitForListLines(L"stop the batch", list, before + 1);
-    Expect(L"stop the batch: last line", L"停止写标签。/Stop writting", lines.back());
+    std::vector<std::wstring> lines;
+    ui.WaitUntil(L"stop the batch", L"the last line \"" + stopped + L"\"", [&] {
+        lines = ui.ListLines(list);
+        return !lines.empty() && lines.back() == stopped;
+    });
     lines.pop_back();
     return lines;
 }
@@ -306,7 +310,7 @@ void FromFile(const SScenarioContext& context)
     CProgramRun run(context.binDir, L"from-file");
     CUiDriver ui(run);
     StartWithReader(run, ui, "latency-scale = 0.2\nfeeder t5577 every=6 count=12\n");
-    // Twelve lines with a byte-order mark and CR LF ends; the 9- and 11-digit lines are no IDs.
+    // Twelve lines with a byte-order mark and CR LF ends; the 9- and 12-digit lines are no IDs.
     std::vector<std::wstring> entries;
     std::string file = "\xEF\xBB\xBF";
     for (int i = 1; i <= 12; ++i) {

@@ -12,7 +12,7 @@ namespace {
 constexpr wchar_t kMainCaption[] = L"Vantreo 300 Ferrolyn DEMO V1.01";
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr int kMenuResource = 128;
-// File-name field of the open-file dialog: a combo box with an edit in the explorer-style
+// File-name field of the open-file dialog: a combo box holding an edit in the explorer-style
 // dialog, a plain edit in the old style.
 constexpr int kFileNameComboId = 0x47C;
 constexpr int kFileNameEditId = 0x480;
@@ -143,7 +143,7 @@ void CUiDriver::WaitUntil(const std::wstring& step, const std::wstring& expected
     }
 }
 
-HWND CUiDriver::WaitForMainWindow()
+void CUiDriver::WaitForMainWindow()
 {
     const DWORD pid = m_run.Pid();
     WaitUntil(L"wait for the main window", Quoted(kMainCaption), [&] {
@@ -152,7 +152,6 @@ HWND CUiDriver::WaitForMainWindow()
         GetWindowThreadProcessId(m_main, &owner);
         return m_main && owner == pid && IsWindowVisible(m_main);
     });
-    return m_main;
 }
 
 void CUiDriver::ChooseMenu(const std::wstring& popup, const std::wstring& item)
@@ -295,8 +294,6 @@ void CUiDriver::SelectComboItem(HWND combo, const std::wstring& item)
     }
     Fail(L"select " + Quoted(item), L"an item " + Quoted(item), L"items " + Joined(items));
 }
-
-std::wstring CUiDriver::ComboText(HWND combo) const { return Text(combo); }
 
 std::vector<std::wstring> CUiDriver::ListLines(HWND list) const
 {

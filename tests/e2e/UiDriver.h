@@ -12,11 +12,6 @@
 #include <string>
 #include <vector>
 
-struct SMessageBox {
-    std::wstring caption;
-    std::wstring text;
-};
-
 class CUiDriver {
 public:
     static constexpr DWORD kTimeoutMs = 10000;
@@ -24,8 +19,7 @@ public:
     explicit CUiDriver(const CProgramRun& run) : m_run(run) {}
 
     // Waits for the main window with its caption; fails on any message box meanwhile.
-    HWND WaitForMainWindow();
-    HWND MainWindow() const { return m_main; }
+    void WaitForMainWindow();
 
     // Chooses a menu item by its popup's and its own text, as the menu bar shows them.
     void ChooseMenu(const std::wstring& popup, const std::wstring& item);
@@ -46,7 +40,6 @@ public:
     bool IsChecked(HWND button) const;
     void WaitForCheck(const std::wstring& step, HWND button, bool checked);
     void SelectComboItem(HWND combo, const std::wstring& item);
-    std::wstring ComboText(HWND combo) const;
 
     std::vector<std::wstring> ListLines(HWND list) const;
     // Waits until the list holds at least `count` lines; returns them.
