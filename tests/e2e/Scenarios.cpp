@@ -25,7 +25,7 @@ constexpr int kFamilyBoxes[] = {1104, 1106, 1105, 1109, 1103, 1107, 1108, 1110, 
 // EM4001 page.
 constexpr int kEm4001Read = 1061, kCustomerCode = 1016, kDataItem = 1017;
 // EM4001-ID batch writer page.
-constexpr int kChipType = 1129, kPassword = 1104, kHexId = 1112, kContinuous = 1136, kIncrease = 1109,
+constexpr int kChipType = 1129, kPassword = 1104, kHexId = 1112, kDecId = 1016, kContinuous = 1136, kIncrease = 1109,
               kFromFile = 1110, kWriteToggle = 1146, kProgress = 1117, kMessages = 1060;
 
 // The simulated reader's files beside the program.
@@ -111,11 +111,15 @@ void Tick(CUiDriver& ui, HWND page, int box)
     ui.WaitForCheck(L"tick " + ui.Text(ui.Control(page, box)), ui.Control(page, box), true);
 }
 
-// Starts a "Continuous" batch with "Increase ID" from the given ID.
-void StartIncreasingBatch(CUiDriver& ui, HWND page, std::uint64_t firstId)
+void TypeHexId(CUiDriver& ui, HWND page, const std::wstring& id)
 {
-    ui.Type(ui.Control(page, kHexId), HexId(firstId));
-    ui.WaitForText(L"type the first ID", ui.Control(page, kHexId), HexId(firstId));
+    ui.Type(ui.Control(page, kHexId), id);
+    ui.WaitForText(L"type the ID " + id, ui.Control(page, kHexId), id);
+}
+
+// Starts a "Continuous" batch with "Increase ID" from the ID in the hexadecimal field.
+void StartIncreasingBatch(CUiDriver& ui, HWND page)
+{
     Tick(ui, page, kContinuous);
     Tick(ui, page, kIncrease);
     ui.Click(ui.Control(page, kWriteToggle));
@@ -290,7 +294,23 @@ void ContinuousIncrease(const SScenarioContext& context)
     StartWithReader(run, ui, "latency-scale = 0.2\nfeeder t5577 every=6 count=25\n");
     Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
     HWND page = OpenBatchPageForT55x7(ui);
-    StartIncreasingBatch(ui, page, kFirstId);
+    HWND write = ui.Control(page, kWriteToggle);
+    // A nine-digit ID is refused and "Write" pops up again.
+    TypeHexId(ui, page, L"123456789");
+    ui.Click(write);
+    ui.AnswerMessageBox(L"Write with a nine-digit ID", L"请输入10位16进制ID号/Please input 10 ID in hex!",
+                        L"ID号错误/Error ID");
+    ui.WaitForCheck(L"\"Write\" up after the refusal", write, false);
+    // The decimal field converts as it is typed into, capping at the largest ID with a warning.
+    HWND decimal = ui.Control(page, kDecId);
+    ui.Type(decimal, L"1099511627776");
+    ui.AnswerMessageBox(L"a decimal ID above the largest",
+                        L"卡号不能大于1099511627775/ID can't be greater than 1099511627775!", L"错误/Error");
+    ui.WaitForText(L"a decimal ID above the largest: hexadecimal field", ui.Control(page, kHexId), L"FFFFFFFFFF");
+    ui.Type(decimal, std::to_wstring(kFirstId));
+    ui.WaitForText(L"the first ID typed in decimal: hexadecimal field", ui.Control(page, kHexId), HexId(kFirstId));
+
+    StartIncreasingBatch(ui, page);
     HWND list = ui.Control(page, kMessages);
     ui.WaitForListLines(L"the batch runs", list, 5);
     ui.SaveScreenshot(Screenshot(context, L"continuous-increase", L"batch-running"));
@@ -372,7 +392,8 @@ void InjectedFailures(const SScenarioContext& context)
                     "remove ATA5567_WriteEM4001 every=7\n");
     Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
     HWND page = OpenBatchPageForT55x7(ui);
-    StartIncreasingBatch(ui, page, kFirstId);
+    TypeHexId(ui, page, HexId(kFirstId));
+    StartIncreasingBatch(ui, page);
     // The feeder is done when the reads find no tag after the twentieth.
     ui.WaitUntil(L"all 20 tags fed", L"reads of an empty antenna after tag 20", [&] {
         const SReaderTrace trace = ParseReaderTrace(run.ReadFile(kTraceFile));
@@ -422,7 +443,8 @@ void Demo(const SScenarioContext& context)
     StartWithReader(run, ui);
     Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
     HWND page = OpenBatchPageForT55x7(ui);
-    StartIncreasingBatch(ui, page, kFirstId);
+    TypeHexId(ui, page, HexId(kFirstId));
+    StartIncreasingBatch(ui, page);
     const auto lines = ui.WaitForListLines(L"ten fed tags", ui.Control(page, kMessages), 10, 60000);
     for (size_t i = 0; i < 10; ++i)
         Log(L"message list: " + lines[i]);
