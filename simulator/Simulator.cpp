@@ -108,6 +108,7 @@ void CSimulator::BeginCall(Entry entry)
     m_injected.reset();
     m_injectedUsed = false;
     m_removeMidway = false;
+    m_writtenTag.clear();
     NoteTag();
 
     const int index = static_cast<int>(entry);
@@ -139,6 +140,8 @@ std::chrono::microseconds CSimulator::EndCall(int status)
     m_trace.Add(m_time + " " + kReaderEntryNames[static_cast<int>(m_entry)] + (m_injectedUsed ? " injected" : "") +
                 m_inputs + " -> " + code +
                 m_outputs + " " + m_tag);
+    if (!m_writtenTag.empty())
+        m_trace.Add(m_time + " " + m_writtenTag);
 
     // A duration the scenario gives for the entry stands as given; the modelled ones are scaled.
     if (const auto fixed = m_scenario.latencyMs.find(static_cast<int>(m_entry)); fixed != m_scenario.latencyMs.end())
@@ -358,7 +361,8 @@ int CSimulator::ReadAnimalID(int reader, unsigned char* result)
     return kStatusOk;
 }
 
-int CSimulator::RunWrites(const std::vector<std::function<int()>>& steps, long long microsPerStep, CTag* formatted)
+int CSimulator::RunWrites(const std::vector<std::function<int()>>& steps, long long microsPerStep, CTag& tag,
+                          bool format)
 {
     const std::size_t done = m_removeMidway ? steps.size() / 2 : steps.size();
     int status = kStatusOk;
@@ -366,13 +370,14 @@ int CSimulator::RunWrites(const std::vector<std::function<int()>>& steps, long l
         m_airMicros += microsPerStep;
         status = steps[i]();
     }
+    // A format ends by switching the field off and on, so the tag starts with its new configuration.
+    if (format && !m_removeMidway)
+        tag.PowerUp();
+    m_writtenTag = TagLine(tag, static_cast<int>(m_antenna.Laid().size()));
     if (m_removeMidway) {
         m_antenna.RemoveCurrent();
         return kStatusNoTag;
     }
-    // A format ends by switching the field off and on, so the tag starts with its new configuration.
-    if (formatted != nullptr)
-        formatted->PowerUp();
     return status;
 }
 
@@ -385,7 +390,7 @@ int CSimulator::FormatEm4305(CEm4305Tag& tag, const Bits& frame, std::uint32_t f
     steps.push_back([&tag, format] {
         return tag.Write(em4305::kConfigWord, LittleEndianWord((tag.StoredConfig() & ~em4305::kFormatMask) | format));
     });
-    return RunWrites(steps, kEm4305WordWriteMicros, &tag);
+    return RunWrites(steps, kEm4305WordWriteMicros, tag, true);
 }
 
 int CSimulator::FormatT55x7(CT55x7Tag& tag, const Bits& frame, std::uint32_t config)
@@ -395,7 +400,7 @@ int CSimulator::FormatT55x7(CT55x7Tag& tag, const Bits& frame, std::uint32_t con
     for (std::size_t i = 0; i < blocks.size(); ++i)
         steps.push_back([&tag, &blocks, i] { return tag.Write(0, 1 + static_cast<int>(i), blocks[i], false, nullptr); });
     steps.push_back([&tag, config] { return tag.Write(0, 0, BigEndianWord(config), false, nullptr); });
-    return RunWrites(steps, kT55x7BlockWriteMicros, &tag);
+    return RunWrites(steps, kT55x7BlockWriteMicros, tag, true);
 }
 
 int CSimulator::FormatHitagS(CHitagSTag& tag, const Bits& frame, std::uint8_t ttf)
@@ -414,7 +419,7 @@ int CSimulator::FormatHitagS(CHitagSTag& tag, const Bits& frame, std::uint8_t tt
         config[1] = static_cast<std::uint8_t>((config[1] & ~hitags::kTtfMask) | ttf);
         return tag.WritePage(hitags::kConfigPage, config);
     });
-    return RunWrites(steps, kHitagPageWriteMicros, &tag);
+    return RunWrites(steps, kHitagPageWriteMicros, tag, true);
 }
 
 int CSimulator::WriteEM4001(int reader, unsigned char* id)
@@ -551,7 +556,7 @@ int CSimulator::EM4305Write(int reader, int word, unsigned char* data)
     CEm4305Tag* tag = ChipInField<CEm4305Tag>();
     if (tag == nullptr)
         return kStatusNoTag;
-    const int status = RunWrites({[&] { return tag->Write(word, WordAt(data)); }}, kEm4305WordWriteMicros, nullptr);
+    const int status = RunWrites({[&] { return tag->Write(word, WordAt(data)); }}, kEm4305WordWriteMicros, *tag, false);
     return AnswerDecoded(*tag) ? status : kStatusNoTag;
 }
 
@@ -582,7 +587,7 @@ int CSimulator::EM4305Protect(int reader, unsigned char* data)
     CEm4305Tag* tag = ChipInField<CEm4305Tag>();
     if (tag == nullptr)
         return kStatusNoTag;
-    const int status = RunWrites({[&] { return tag->Protect(WordAt(data)); }}, kEm4305WordWriteMicros, nullptr);
+    const int status = RunWrites({[&] { return tag->Protect(WordAt(data)); }}, kEm4305WordWriteMicros, *tag, false);
     return AnswerDecoded(*tag) ? status : kStatusNoTag;
 }
 
@@ -639,7 +644,7 @@ int CSimulator::Standard_Write(int reader, int opcode, int lock, unsigned char* 
     if (tag == nullptr)
         return kStatusNoTag;
     return RunWrites({[&] { return tag->Write(*page, block, WordAt(data), lock == 1, nullptr); }},
-                     kT55x7BlockWriteMicros, nullptr);
+                     kT55x7BlockWriteMicros, *tag, false);
 }
 
 int CSimulator::Protected_Write(int reader, int opcode, unsigned char* password, int lock, unsigned char* data,
@@ -661,7 +666,7 @@ int CSimulator::Protected_Write(int reader, int opcode, unsigned char* password,
         return kStatusNoTag;
     const Word key = WordAt(password);
     return RunWrites({[&] { return tag->Write(*page, block, WordAt(data), lock == 1, &key); }},
-                     kT55x7BlockWriteMicros, nullptr);
+                     kT55x7BlockWriteMicros, *tag, false);
 }
 
 int CSimulator::Reset_Command(int reader)
@@ -818,27 +823,55 @@ int CSimulator::HITAG_WritePage(int reader, int page, unsigned char* data)
     CHitagSTag* tag = ChipInField<CHitagSTag>();
     if (tag == nullptr)
         return kStatusNoTag;
-    return RunWrites({[&] { return tag->WritePage(page, WordAt(data)); }}, kHitagPageWriteMicros, nullptr);
+    return RunWrites({[&] { return tag->WritePage(page, WordAt(data)); }}, kHitagPageWriteMicros, *tag, false);
 }
 
 // ---- inspection ----
+
+LaidTag CSimulator::Describe(const CTag& tag, int number) const
+{
+    LaidTag description;
+    description.number = number;
+    description.kind = tag.Kind();
+    description.onAntenna = &tag == m_antenna.Current();
+    description.memory = tag.Memory();
+    description.decodedEM4001 = ReadsAsEm4001(tag);
+    if (const auto telegram = ReadsAsAnimal(tag))
+        description.decodedAnimal = telegram->id;
+    return description;
+}
+
+// "TAG <n>:<KIND> memory=<word>-<word>... [em4001=<ID>] [animal=<12-byte record>]"
+std::string CSimulator::TagLine(const CTag& tag, int number) const
+{
+    const LaidTag description = Describe(tag, number);
+    std::string line = "TAG " + std::to_string(number) + ":" + description.kind + " memory=";
+    for (std::size_t i = 0; i < description.memory.size(); ++i)
+        line += (i ? "-" : "") + Hex(description.memory[i].data(), 4);
+    if (description.decodedEM4001)
+        line += " em4001=" + Hex(description.decodedEM4001->data(), 5);
+    if (const auto& animal = description.decodedAnimal) {
+        unsigned char record[12];
+        for (int i = 0; i < 5; ++i)
+            record[i] = static_cast<unsigned char>(animal->national >> (8 * (4 - i)));
+        record[5] = static_cast<unsigned char>(animal->country >> 8);
+        record[6] = static_cast<unsigned char>(animal->country);
+        record[7] = animal->dataBlock;
+        record[8] = animal->animal;
+        for (int i = 0; i < 3; ++i)
+            record[9 + i] = static_cast<unsigned char>(animal->userData >> (8 * (2 - i)));
+        line += " animal=" + Hex(record, 12);
+    }
+    return line;
+}
 
 std::vector<LaidTag> CSimulator::LaidTags() const
 {
     std::vector<LaidTag> tags;
     const auto& laid = m_antenna.Laid();
     tags.reserve(laid.size());
-    for (std::size_t i = 0; i < laid.size(); ++i) {
-        LaidTag tag;
-        tag.number = static_cast<int>(i) + 1;
-        tag.kind = laid[i]->Kind();
-        tag.onAntenna = laid[i].get() == m_antenna.Current();
-        tag.memory = laid[i]->Memory();
-        tag.decodedEM4001 = ReadsAsEm4001(*laid[i]);
-        if (const auto telegram = ReadsAsAnimal(*laid[i]))
-            tag.decodedAnimal = telegram->id;
-        tags.push_back(std::move(tag));
-    }
+    for (std::size_t i = 0; i < laid.size(); ++i)
+        tags.push_back(Describe(*laid[i], static_cast<int>(i) + 1));
     return tags;
 }
 

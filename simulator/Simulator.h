@@ -63,7 +63,9 @@ private:
     }
     void CountRead();
     bool AnswerDecoded(const CEm4305Tag& tag) const;
-    int RunWrites(const std::vector<std::function<int()>>& steps, long long microsPerStep, CTag* formatted);
+    int RunWrites(const std::vector<std::function<int()>>& steps, long long microsPerStep, CTag& tag, bool format);
+    LaidTag Describe(const CTag& tag, int number) const;
+    std::string TagLine(const CTag& tag, int number) const;
     int FormatEm4305(CEm4305Tag& tag, const Bits& frame, std::uint32_t format);
     int FormatT55x7(CT55x7Tag& tag, const Bits& frame, std::uint32_t config);
     int FormatHitagS(CHitagSTag& tag, const Bits& frame, std::uint8_t ttf);
@@ -88,6 +90,7 @@ private:
     std::string m_inputs;
     std::string m_outputs;
     std::string m_tag;
+    std::string m_writtenTag; // the TAG line of the tag the call wrote into
     long long m_airMicros = 0;
     std::optional<int> m_injected; // replaces the reader's answer to a call with valid arguments
     bool m_injectedUsed = false;

@@ -104,13 +104,18 @@ TEST_F(ReaderTest, TraceRecordsArgumentsStatusResultAndTag)
     Start("tag t5577\n");
     unsigned char id[5] = {0x01, 0x23, 0x45, 0x67, 0x89};
     reader.ATA5567_WriteEM4001(0, id);
-    EXPECT_EQ(LastTrace().substr(LastTrace().find(' ')),
-              " ATA5567_WriteEM4001 reader=0 id=0123456789 -> 00 tag=1:ATA5577");
+    auto withoutTime = [](const std::string& line) { return line.substr(line.find(' ')); };
+    const auto lines = sim::TraceLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(withoutTime(lines[lines.size() - 2]), " ATA5567_WriteEM4001 reader=0 id=0123456789 -> 00 tag=1:ATA5577");
+    EXPECT_EQ(withoutTime(lines.back()), " TAG 1:ATA5577 memory=00148040-FF806532-54C7C642-00000000-00000000-"
+                                         "00000000-00000000-00000000 em4001=0123456789")
+        << "a write is followed by what the tag now holds";
     unsigned char result[6] = {};
     reader.ReadEM4001(0, result);
-    EXPECT_EQ(LastTrace().substr(LastTrace().find(' ')), " ReadEM4001 reader=0 -> 00 result=050123456789 tag=1:ATA5577");
+    EXPECT_EQ(withoutTime(LastTrace()), " ReadEM4001 reader=0 -> 00 result=050123456789 tag=1:ATA5577");
     reader.EM4305Write(0, 4, nullptr);
-    EXPECT_EQ(LastTrace().substr(LastTrace().find(' ')), " EM4305Write reader=0 word=4 data=null -> 02 tag=1:ATA5577");
+    EXPECT_EQ(withoutTime(LastTrace()), " EM4305Write reader=0 word=4 data=null -> 02 tag=1:ATA5577");
 }
 
 TEST_F(ReaderTest, OverlappingCallsAreRefusedAndRecordedAsFaults)
