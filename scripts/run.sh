@@ -5,6 +5,7 @@
 # Without one: runs headless on Xvfb inside a Wine virtual desktop and shows a short production
 # run through the real window (connect, "Write EM4001 Format", T55X7, "Continuous" + "Increase ID",
 # ten fed tags), prints the message list's counter lines and the screenshot's path.
+# KORVEL_RUN_BUILD names another build folder of the win64 preset (default build/win64).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,12 +13,11 @@ bash scripts/setup.sh >/dev/null
 . scripts/env.sh
 build=${KORVEL_RUN_BUILD:-build/win64}
 
-if [ "$build" = build/win64 ]; then
-  cmake --preset win64 >/dev/null
-else
-  cmake --preset win64 -B "$build" >/dev/null
-fi
-cmake --build "$build" -j2 --target KorvelEM4305 KorvelRD korvel-e2e >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Quiet when all goes well; the build's own words when it does not.
+{ cmake --preset win64 -B "$build" && cmake --build "$build" -j2 --target KorvelEM4305 KorvelRD korvel-e2e; } \
+  >"$log" 2>&1 || { cat "$log"; exit 1; }
 bin=$build/bin
 
 if [ -n "${DISPLAY:-}" ] && xwd -root -silent >/dev/null 2>&1; then
@@ -27,8 +27,6 @@ if [ -n "${DISPLAY:-}" ] && xwd -root -silent >/dev/null 2>&1; then
 fi
 
 echo "run: no usable X display; headless demonstration on Xvfb"
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
 status=0
 bash tests/e2e/run-e2e.sh "$bin/korvel-e2e.exe" "$bin" out demo >"$log" 2>&1 || status=$?
 sed -n -e 's/^message list: //p' -e 's/^screenshot /screenshot: /p' "$log"
