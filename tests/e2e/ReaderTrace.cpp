@@ -22,6 +22,19 @@ SReaderTrace ParseReaderTrace(const std::string& text)
             trace.faults.push_back(line);
             continue;
         }
+        if (entry == "TAG") {
+            std::string tag;
+            words >> tag;
+            STagMemory memory;
+            for (std::string word; words >> word;) {
+                if (word.starts_with("memory="))
+                    memory.words = word.substr(7);
+                else if (word.starts_with("em4001="))
+                    memory.em4001 = word.substr(7);
+            }
+            trace.finalMemory[std::stoi(tag.substr(0, tag.find(':')))] = memory;
+            continue;
+        }
         STraceCall call;
         call.entry = entry;
         bool afterArrow = false;

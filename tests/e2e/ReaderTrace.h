@@ -13,9 +13,16 @@ struct STraceCall {
     int tag = 0;                               // number of the tag in the field, 0 for none
 };
 
+// What a tag holds after the last write into it.
+struct STagMemory {
+    std::string words;  // memory words joined by '-'
+    std::string em4001; // the EM4001 ID it reads as, empty if none
+};
+
 struct SReaderTrace {
     std::vector<STraceCall> calls;
-    std::vector<std::string> faults; // overlapping calls the reader refused
+    std::map<int, STagMemory> finalMemory; // by tag number
+    std::vector<std::string> faults;       // overlapping calls the reader refused
 };
 
 SReaderTrace ParseReaderTrace(const std::string& text);

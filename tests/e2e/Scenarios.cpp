@@ -173,17 +173,17 @@ void ExpectFeedingOrder(const std::wstring& step, const std::vector<SCountedTag>
                  L"tag " + std::to_wstring(counted[i].tag) + L" counted as number " + std::to_wstring(i + 1));
 }
 
-// Every counted tag, read for the last time, answers with the ID it was last counted with.
+// Every counted tag's final memory reads as the ID it was last counted with.
 void ExpectTagsReadBack(const std::wstring& step, const SReaderTrace& trace, const std::vector<SCountedTag>& tags)
 {
-    std::map<int, std::string> lastRead, lastCounted;
-    for (const STraceCall& call : trace.calls)
-        if (call.entry == "ReadEM4001" && call.ok)
-            lastRead[call.tag] = call.values.at("result").substr(2);
+    std::map<int, std::string> lastCounted;
     for (const SCountedTag& tag : tags)
         lastCounted[tag.tag] = tag.id;
-    for (const auto& [tag, id] : lastCounted)
-        Expect(step + L": tag " + std::to_wstring(tag) + L" reads back", Widen(id), Widen(lastRead[tag]));
+    for (const auto& [tag, id] : lastCounted) {
+        const auto memory = trace.finalMemory.find(tag);
+        Expect(step + L": final memory of tag " + std::to_wstring(tag) + L" read as an EM4001 ID", Widen(id),
+               memory == trace.finalMemory.end() ? L"(no write traced)" : Widen(memory->second.em4001));
+    }
 }
 
 HWND Connect(CUiDriver& ui, HWND portPage)
