@@ -157,9 +157,8 @@ void CUiDriver::WaitForMainWindow()
 void CUiDriver::ChooseMenu(const std::wstring& popup, const std::wstring& item)
 {
     const std::wstring step = L"menu " + popup + L" > " + item;
-    // Wine keeps a menu inside its owner process, out of another process's reach; the bar is
-    // read from the menu resource that the frame loads, and the chosen item's command is sent
-    // to the frame as the menu would send it.
+    // Wine keeps a menu inside its owner process, out of another process's reach: the item's
+    // place is read from the menu resource that the frame loads.
     const std::wstring exe = (m_run.Folder() / L"KorvelEM4305.exe").wstring();
     HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     HMENU bar = image ? LoadMenuW(image, MAKEINTRESOURCEW(kMenuResource)) : nullptr;
@@ -172,6 +171,7 @@ void CUiDriver::ChooseMenu(const std::wstring& popup, const std::wstring& item)
     };
     std::wstring seen;
     UINT id = 0;
+    int position = 0;
     for (int p = 0; p < GetMenuItemCount(bar) && !id; ++p) {
         seen += Quoted(textOf(bar, p)) + L" ";
         if (textOf(bar, p) != popup)
@@ -181,7 +181,7 @@ void CUiDriver::ChooseMenu(const std::wstring& popup, const std::wstring& item)
         for (int i = 0; i < GetMenuItemCount(sub) && !id; ++i) {
             seen += Quoted(textOf(sub, i)) + L" ";
             if (textOf(sub, i) == item)
-                id = GetMenuItemID(sub, i);
+                id = GetMenuItemID(sub, i), position = i;
         }
     }
     DestroyMenu(bar);
@@ -189,7 +189,26 @@ void CUiDriver::ChooseMenu(const std::wstring& popup, const std::wstring& item)
     if (!id)
         Fail(step, Quoted(popup) + L" > " + Quoted(item), seen);
     Log(step + L" (" + std::to_wstring(id) + L")");
-    PostMessageW(m_main, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    // As the keyboard would: Alt with the popup's mnemonic opens it, the arrow keys walk to the
+    // item, Enter chooses it.
+    const auto mnemonic = popup.find(L'&');
+    const UINT key = static_cast<UINT>(towupper(popup[mnemonic + 1]));
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(m_main, WM_SYSKEYDOWN, key, scan | 1 | (1 << 29));
+    PostMessageW(m_main, WM_SYSKEYUP, key, scan | 1 | (1 << 29) | (1u << 30) | (1u << 31));
+    HWND menu = nullptr;
+    WaitUntil(step + L": popup opens", L"the popup menu shown", [&] {
+        menu = FindDescendant(nullptr, [&](HWND window) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            return pid == m_run.Pid() && IsWindowVisible(window) && ClassName(window) == L"#32768";
+        });
+        return menu != nullptr;
+    });
+    for (int i = 0; i < position; ++i)
+        PostKey(m_main, VK_DOWN);
+    PostKey(m_main, VK_RETURN);
+    WaitUntil(step + L": popup closes", L"the popup menu gone", [&] { return !IsWindowVisible(menu); });
 }
 
 HWND CUiDriver::WaitForPage(int controlId, const std::wstring& controlText)
