@@ -845,9 +845,16 @@ LaidTag CSimulator::Describe(const CTag& tag, int number) const
 std::string CSimulator::TagLine(const CTag& tag, int number) const
 {
     const LaidTag description = Describe(tag, number);
-    std::string line = "TAG " + std::to_string(number) + ":" + description.kind + " memory=";
-    for (std::size_t i = 0; i < description.memory.size(); ++i)
-        line += (i ? "-" : "") + Hex(description.memory[i].data(), 4);
+    std::string line = "TAG ";
+    line += std::to_string(number);
+    line += ':';
+    line += description.kind;
+    line += " memory=";
+    for (std::size_t i = 0; i < description.memory.size(); ++i) {
+        if (i > 0)
+            line += '-';
+        line += Hex(description.memory[i].data(), 4);
+    }
     if (description.decodedEM4001)
         line += " em4001=" + Hex(description.decodedEM4001->data(), 5);
     if (const auto& animal = description.decodedAnimal) {
