@@ -276,6 +276,14 @@ TEST_F(ShellTest, HelpFileIsLookedForBesideTheExecutable)
     EXPECT_EQ(PathBesideExecutable(L"\\Vantreo-300Communication Protocol.chm"), folder + L"\\Vantreo-300Communication Protocol.chm");
 }
 
+TEST_F(ShellTest, MissingHelpFileFailsSilently)
+{
+    Command(ID_HELP_TOPIC);
+    Pump();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(Frame().IsWindowVisible());
+}
+
 TEST_F(ShellTest, ExitCommandClosesTheFrame)
 {
     const HWND frame = Frame().m_hWnd;
