@@ -30,7 +30,7 @@ int CEm4305Tag::Read(int word, Word& data) const
 {
     if (m_disabled)
         return kStatusNoTag;
-    if (word == kPasswordWord || ((ActiveConfig() & kReadLogin) && !m_loggedIn))
+    if (word == kPasswordWord || ((ActiveConfig() & kReadLogin) && !m_loggedIn && word > kUidWord))
         return kStatusRefused;
     data = LittleEndianWord(m_words[word]);
     return kStatusOk;
@@ -40,7 +40,9 @@ int CEm4305Tag::Write(int word, const Word& data)
 {
     if (m_disabled)
         return kStatusNoTag;
-    if (word == kUidWord || Protected(word) || ((ActiveConfig() & kWriteLogin) && !m_loggedIn))
+    // The password is only ever changed after a login, whatever the configuration says.
+    const bool loginNeeded = word == kPasswordWord || (ActiveConfig() & kWriteLogin);
+    if (word == kUidWord || Protected(word) || (loginNeeded && !m_loggedIn))
         return kStatusRefused;
     if (word == kProtectWord1 || word == kProtectWord2)
         return Protect(data);
@@ -77,9 +79,11 @@ int CEm4305Tag::Disable()
     return kStatusOk;
 }
 
-Coding CEm4305Tag::AnswerCoding() const
+namespace {
+
+Coding CodingOf(std::uint32_t config)
 {
-    switch (ActiveConfig() & kEncoderMask) {
+    switch (config & kEncoderMask) {
     case kManchester:
         return Coding::Manchester;
     case kBiphase:
@@ -89,20 +93,33 @@ Coding CEm4305Tag::AnswerCoding() const
     }
 }
 
+int RateOf(std::uint32_t config)
+{
+    return 2 * static_cast<int>(config & kRateMask) + 2;
+}
+
+} // namespace
+
+Coding CEm4305Tag::AnswerCoding() const
+{
+    return CodingOf(m_activeConfig);
+}
+
 int CEm4305Tag::AnswerRate() const
 {
-    return 2 * static_cast<int>(ActiveConfig() & kRateMask) + 2;
+    return RateOf(m_activeConfig);
 }
 
 std::optional<Emission> CEm4305Tag::Emit() const
 {
-    const int last = static_cast<int>((ActiveConfig() & kLastWordMask) >> kLastWordShift);
-    if (m_disabled || (ActiveConfig() & kReadLogin) || last < kFirstDataWord)
+    const std::uint32_t config = StoredConfig();
+    const int last = static_cast<int>((config & kLastWordMask) >> kLastWordShift);
+    if (m_disabled || (config & kReadLogin) || last < kFirstDataWord)
         return std::nullopt;
     std::vector<Word> sent;
     for (int word = kFirstDataWord; word <= last; ++word)
         sent.push_back(LittleEndianWord(m_words[word]));
-    return Emission{AnswerCoding(), AnswerRate(), WordsToBits(sent, BitOrder::LsbFirst)};
+    return Emission{CodingOf(config), RateOf(config), WordsToBits(sent, BitOrder::LsbFirst)};
 }
 
 std::vector<Word> CEm4305Tag::Memory() const

@@ -3,6 +3,7 @@
 // Word 1 the UID (read-only), word 2 the password (never read), word 4 the
 // configuration, words 14-15 the protection bits (bit n protects word n; bits are only
 // ever set). The default read sends words 5 to the configuration's last read word.
+// The password can be changed only after a login; a read login leaves words 0 and 1 readable.
 // Like the chip, the tag takes its configuration from word 4 when it powers up, so a
 // new configuration (a login requirement, another data rate) acts from the next power-up.
 #include "simulator/Tag.h"

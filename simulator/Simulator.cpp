@@ -213,6 +213,18 @@ void CSimulator::CountRead()
     NoteTag();
 }
 
+// An identity read switches the field off and on and listens to the tag's default read,
+// so the tag sends with the configuration in its memory and forgets logins and wake-ups.
+CTag* CSimulator::ListenAfresh()
+{
+    CountRead();
+    m_airMicros += kListenMicros;
+    CTag* tag = InField();
+    if (tag != nullptr)
+        tag->PowerUp();
+    return tag;
+}
+
 int CSimulator::OpenComPort(int port, int baud)
 {
     Arg("port", port);
@@ -320,9 +332,7 @@ int CSimulator::ReadEM4001(int reader, unsigned char* result)
         return kStatusBadArgument;
     if (const int status = Ready(reader))
         return status;
-    CountRead();
-    m_airMicros += kListenMicros;
-    const CTag* tag = InField();
+    const CTag* tag = ListenAfresh();
     const auto id = tag ? ReadsAsEm4001(*tag) : std::nullopt;
     if (!id)
         return kStatusNoTag;
@@ -339,9 +349,7 @@ int CSimulator::ReadAnimalID(int reader, unsigned char* result)
         return kStatusBadArgument;
     if (const int status = Ready(reader))
         return status;
-    CountRead();
-    m_airMicros += kListenMicros;
-    const CTag* tag = InField();
+    const CTag* tag = ListenAfresh();
     const auto telegram = tag ? ReadsAsAnimal(*tag) : std::nullopt;
     if (!telegram)
         return kStatusNoTag;
@@ -361,8 +369,7 @@ int CSimulator::ReadAnimalID(int reader, unsigned char* result)
     return kStatusOk;
 }
 
-int CSimulator::RunWrites(const std::vector<std::function<int()>>& steps, long long microsPerStep, CTag& tag,
-                          bool format)
+int CSimulator::RunWrites(const std::vector<std::function<int()>>& steps, long long microsPerStep, CTag& tag)
 {
     const std::size_t done = m_removeMidway ? steps.size() / 2 : steps.size();
     int status = kStatusOk;
@@ -370,9 +377,6 @@ int CSimulator::RunWrites(const std::vector<std::function<int()>>& steps, long l
         m_airMicros += microsPerStep;
         status = steps[i]();
     }
-    // A format ends by switching the field off and on, so the tag starts with its new configuration.
-    if (format && !m_removeMidway)
-        tag.PowerUp();
     m_writtenTag = TagLine(tag, static_cast<int>(m_antenna.Laid().size()));
     if (m_removeMidway) {
         m_antenna.RemoveCurrent();
@@ -390,7 +394,7 @@ int CSimulator::FormatEm4305(CEm4305Tag& tag, const Bits& frame, std::uint32_t f
     steps.push_back([&tag, format] {
         return tag.Write(em4305::kConfigWord, LittleEndianWord((tag.StoredConfig() & ~em4305::kFormatMask) | format));
     });
-    return RunWrites(steps, kEm4305WordWriteMicros, tag, true);
+    return RunWrites(steps, kEm4305WordWriteMicros, tag);
 }
 
 int CSimulator::FormatT55x7(CT55x7Tag& tag, const Bits& frame, std::uint32_t config)
@@ -400,7 +404,7 @@ int CSimulator::FormatT55x7(CT55x7Tag& tag, const Bits& frame, std::uint32_t con
     for (std::size_t i = 0; i < blocks.size(); ++i)
         steps.push_back([&tag, &blocks, i] { return tag.Write(0, 1 + static_cast<int>(i), blocks[i], false, nullptr); });
     steps.push_back([&tag, config] { return tag.Write(0, 0, BigEndianWord(config), false, nullptr); });
-    return RunWrites(steps, kT55x7BlockWriteMicros, tag, true);
+    return RunWrites(steps, kT55x7BlockWriteMicros, tag);
 }
 
 int CSimulator::FormatHitagS(CHitagSTag& tag, const Bits& frame, std::uint8_t ttf)
@@ -419,7 +423,7 @@ int CSimulator::FormatHitagS(CHitagSTag& tag, const Bits& frame, std::uint8_t tt
         config[1] = static_cast<std::uint8_t>((config[1] & ~hitags::kTtfMask) | ttf);
         return tag.WritePage(hitags::kConfigPage, config);
     });
-    return RunWrites(steps, kHitagPageWriteMicros, tag, true);
+    return RunWrites(steps, kHitagPageWriteMicros, tag);
 }
 
 int CSimulator::WriteEM4001(int reader, unsigned char* id)
@@ -556,7 +560,7 @@ int CSimulator::EM4305Write(int reader, int word, unsigned char* data)
     CEm4305Tag* tag = ChipInField<CEm4305Tag>();
     if (tag == nullptr)
         return kStatusNoTag;
-    const int status = RunWrites({[&] { return tag->Write(word, WordAt(data)); }}, kEm4305WordWriteMicros, *tag, false);
+    const int status = RunWrites({[&] { return tag->Write(word, WordAt(data)); }}, kEm4305WordWriteMicros, *tag);
     return AnswerDecoded(*tag) ? status : kStatusNoTag;
 }
 
@@ -587,7 +591,7 @@ int CSimulator::EM4305Protect(int reader, unsigned char* data)
     CEm4305Tag* tag = ChipInField<CEm4305Tag>();
     if (tag == nullptr)
         return kStatusNoTag;
-    const int status = RunWrites({[&] { return tag->Protect(WordAt(data)); }}, kEm4305WordWriteMicros, *tag, false);
+    const int status = RunWrites({[&] { return tag->Protect(WordAt(data)); }}, kEm4305WordWriteMicros, *tag);
     return AnswerDecoded(*tag) ? status : kStatusNoTag;
 }
 
@@ -618,7 +622,7 @@ int CSimulator::T55x7_Read(int reader, unsigned char* length, unsigned char* dat
         m_airMicros += kListenMicros;
         return kStatusNoTag;
     }
-    m_airMicros += static_cast<long long>(blocks->size()) * 32 * tag->Emit()->rate * kFieldClockMicros;
+    m_airMicros += static_cast<long long>(blocks->size()) * 32 * tag->DataRate() * kFieldClockMicros;
     data[0] = static_cast<unsigned char>(4 * blocks->size());
     for (std::size_t i = 0; i < blocks->size(); ++i)
         std::copy((*blocks)[i].begin(), (*blocks)[i].end(), data + 1 + 4 * i);
@@ -644,7 +648,7 @@ int CSimulator::Standard_Write(int reader, int opcode, int lock, unsigned char* 
     if (tag == nullptr)
         return kStatusNoTag;
     return RunWrites({[&] { return tag->Write(*page, block, WordAt(data), lock == 1, nullptr); }},
-                     kT55x7BlockWriteMicros, *tag, false);
+                     kT55x7BlockWriteMicros, *tag);
 }
 
 int CSimulator::Protected_Write(int reader, int opcode, unsigned char* password, int lock, unsigned char* data,
@@ -666,7 +670,7 @@ int CSimulator::Protected_Write(int reader, int opcode, unsigned char* password,
         return kStatusNoTag;
     const Word key = WordAt(password);
     return RunWrites({[&] { return tag->Write(*page, block, WordAt(data), lock == 1, &key); }},
-                     kT55x7BlockWriteMicros, *tag, false);
+                     kT55x7BlockWriteMicros, *tag);
 }
 
 int CSimulator::Reset_Command(int reader)
@@ -823,7 +827,7 @@ int CSimulator::HITAG_WritePage(int reader, int page, unsigned char* data)
     CHitagSTag* tag = ChipInField<CHitagSTag>();
     if (tag == nullptr)
         return kStatusNoTag;
-    return RunWrites({[&] { return tag->WritePage(page, WordAt(data)); }}, kHitagPageWriteMicros, *tag, false);
+    return RunWrites({[&] { return tag->WritePage(page, WordAt(data)); }}, kHitagPageWriteMicros, *tag);
 }
 
 // ---- inspection ----

@@ -63,7 +63,8 @@ private:
     }
     void CountRead();
     bool AnswerDecoded(const CEm4305Tag& tag) const;
-    int RunWrites(const std::vector<std::function<int()>>& steps, long long microsPerStep, CTag& tag, bool format);
+    int RunWrites(const std::vector<std::function<int()>>& steps, long long microsPerStep, CTag& tag);
+    CTag* ListenAfresh();
     LaidTag Describe(const CTag& tag, int number) const;
     std::string TagLine(const CTag& tag, int number) const;
     int FormatEm4305(CEm4305Tag& tag, const Bits& frame, std::uint32_t format);

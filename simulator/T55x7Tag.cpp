@@ -81,23 +81,33 @@ std::optional<std::vector<Word>> CT55x7Tag::Transmitted() const
     case Mode::RegularPage0:
         break;
     }
+    return RegularPage0();
+}
+
+std::vector<Word> CT55x7Tag::RegularPage0() const
+{
     const int last = static_cast<int>(Config() >> kMaxBlockShift & 7);
     if (last == 0)
-        return std::vector<Word>{m_page0[0]};
-    return std::vector<Word>(m_page0.begin() + 1, m_page0.begin() + 1 + last);
+        return {m_page0[0]};
+    return {m_page0.begin() + 1, m_page0.begin() + 1 + last};
+}
+
+int CT55x7Tag::DataRate() const
+{
+    static constexpr int kRates[] = {8, 16, 32, 40, 50, 64, 100, 128};
+    return kRates[Config() >> kRateShift & 7];
 }
 
 std::optional<Emission> CT55x7Tag::Emit() const
 {
-    const auto blocks = Transmitted();
-    if (!blocks)
+    // From power-up: the regular read of page 0, unless the tag waits for a wake-up.
+    if (Config() & kAnswerOnRequest)
         return std::nullopt;
-    static constexpr int kRates[] = {8, 16, 32, 40, 50, 64, 100, 128};
     const std::uint32_t modulation = Config() >> kModulationShift & 0x1F;
     const Coding coding = modulation == 8 ? Coding::Manchester
                           : (modulation == 16 || modulation == 24) ? Coding::Biphase
                                                                    : Coding::Other;
-    return Emission{coding, kRates[Config() >> kRateShift & 7], WordsToBits(*blocks, BitOrder::MsbFirst)};
+    return Emission{coding, DataRate(), WordsToBits(RegularPage0(), BitOrder::MsbFirst)};
 }
 
 std::vector<Word> CT55x7Tag::Memory() const

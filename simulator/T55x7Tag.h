@@ -44,6 +44,7 @@ public:
     std::optional<std::vector<Word>> Transmitted() const;
 
     std::uint32_t Config() const { return BigEndian(m_page0[0]); }
+    int DataRate() const; // RF/n
     bool Locked(int page, int block) const;
 
     std::optional<Emission> Emit() const override;
@@ -54,6 +55,7 @@ private:
     enum class Mode { RegularPage0, RegularPage1, Direct };
 
     bool PasswordAccepted(const Word* password) const;
+    std::vector<Word> RegularPage0() const; // blocks 1 to the last of the regular read (block 0 alone for 0)
     bool Exists(int page, int block) const { return page == 0 ? block < t55x7::kPage0Blocks : block < t55x7::kPage1Blocks; }
     Word& Block(int page, int block) { return page == 1 && block > 0 ? m_page1[block] : m_page0[block]; }
     const Word& Block(int page, int block) const { return page == 1 && block > 0 ? m_page1[block] : m_page0[block]; }

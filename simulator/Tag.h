@@ -28,7 +28,8 @@ public:
 
     const std::string& Kind() const { return m_kind; }
 
-    // What the tag sends by itself now; nothing while it is silent.
+    // What the tag sends by itself from power-up (its default read, as its memory
+    // configures it); nothing when it waits to be spoken to.
     virtual std::optional<Emission> Emit() const = 0;
     // The memory as words, in the byte order of the entry points (see LaidTag).
     virtual std::vector<Word> Memory() const = 0;

@@ -43,16 +43,20 @@ TEST_F(Em4305Test, RefusesTheUidThePasswordWordAndProtectedWords)
 
 TEST_F(Em4305Test, WritesNeedALoginWhenThePasswordIsRequired)
 {
-    // Manchester RF/64 with write login, password bytes 6B 1E 4D 97.
-    Start("tag em4305 config=5F801100 password=6B1E4D97\n");
+    // Manchester RF/64 with read and write login, password bytes 6B 1E 4D 97.
+    Start("tag em4305 config=5F801500 password=6B1E4D97\n");
     unsigned char data[4] = {0xA1, 0xB2, 0xC3, 0xD4};
     unsigned char wrong[4] = {0x6B, 0x1E, 0x4D, 0x96};
     unsigned char right[4] = {0x6B, 0x1E, 0x4D, 0x97};
+    unsigned char result[8] = {};
+    EXPECT_EQ(reader.EM4305Read(0, 1, result), 0) << "the UID stays readable";
+    EXPECT_EQ(reader.EM4305Read(0, 3, result), sim::kStatusRefused);
     EXPECT_EQ(reader.EM4305Write(0, 3, data), sim::kStatusRefused);
     EXPECT_EQ(reader.EM4305Login(0, wrong), sim::kStatusRefused);
     EXPECT_EQ(reader.EM4305Write(0, 3, data), sim::kStatusRefused);
     ASSERT_EQ(reader.EM4305Login(0, right), 0);
     EXPECT_EQ(reader.EM4305Write(0, 3, data), 0);
+    EXPECT_EQ(reader.EM4305Read(0, 3, result), 0);
 
     // The login does not survive the field going off.
     ASSERT_EQ(reader.SysAntennaSta(0, 0), 0);
@@ -63,23 +67,34 @@ TEST_F(Em4305Test, WritesNeedALoginWhenThePasswordIsRequired)
 
 TEST_F(Em4305Test, BatchPasswordChangeTakesEffectAtTheNextPowerUp)
 {
+    // The batch's sequence: login with the tag's password, format, configuration with
+    // write login, new password; then the read-back.
     Start("tag em4305\n");
+    unsigned char blankPassword[4] = {};
     unsigned char id[5] = {0x01, 0x23, 0x45, 0x67, 0x89};
     unsigned char config[4] = {0x5F, 0x80, 0x11, 0x00};
     unsigned char newPassword[4] = {0x12, 0x34, 0x56, 0x78};
+    ASSERT_EQ(reader.SysSetEncoderRate(0, 10), 0); // the blank tag answers at bi-phase RF/32
+    EXPECT_EQ(reader.EM4305Write(0, 2, newPassword), sim::kStatusRefused) << "the password needs a login";
+    ASSERT_EQ(reader.EM4305Login(0, blankPassword), 0);
     ASSERT_EQ(reader.WriteEM4001(0, id), 0);
-    EXPECT_EQ(reader.EM4305Write(0, 4, config), 0);
+    EXPECT_EQ(reader.EM4305Write(0, 4, config), 0) << "still answering at bi-phase RF/32 until it powers up";
     EXPECT_EQ(reader.EM4305Write(0, 2, newPassword), 0);
+    ASSERT_EQ(reader.SysSetEncoderRate(0, 5), 0);
     unsigned char result[6] = {};
-    ASSERT_EQ(reader.ReadEM4001(0, result), 0);
+    ASSERT_EQ(reader.ReadEM4001(0, result), 0) << "the read starts the tag afresh with its new configuration";
     EXPECT_EQ(result[1], 0x01);
     EXPECT_EQ(result[5], 0x89);
+    const sim::LaidTag tag = sim::LaidTags().at(0);
+    EXPECT_EQ(tag.memory[2], (std::array<std::uint8_t, 4>{0x12, 0x34, 0x56, 0x78}));
+    EXPECT_EQ(tag.memory[4], (std::array<std::uint8_t, 4>{0x5F, 0x80, 0x11, 0x00}));
 
-    ASSERT_EQ(reader.SysAntennaSta(0, 0), 0);
-    ASSERT_EQ(reader.SysAntennaSta(0, 1), 0);
-    EXPECT_EQ(reader.EM4305Write(0, 2, newPassword), sim::kStatusRefused);
+    // Now Manchester RF/64 with write login: nothing is written without the new password.
+    unsigned char data[4] = {1, 2, 3, 4};
+    EXPECT_EQ(reader.EM4305Write(0, 3, data), sim::kStatusRefused);
+    EXPECT_EQ(reader.EM4305Login(0, blankPassword), sim::kStatusRefused);
     ASSERT_EQ(reader.EM4305Login(0, newPassword), 0);
-    EXPECT_EQ(reader.EM4305Write(0, 2, newPassword), 0);
+    EXPECT_EQ(reader.EM4305Write(0, 3, data), 0);
 }
 
 using T55x7Test = CSimulatorTest;
