@@ -54,8 +54,8 @@ const SPageCommand kPageCommands[] = {
     {L"Choose Card(&S)", L"ISO11784/85", 1063, L"Read", L"ISO11874/85"},
     {L"Choose Card(&S)", L"EM4205/4305", 1047, L"AllCancel", L"EM4305"},
     {L"Choose Card(&S)", L"T5557/ATA55x7", 1036, L"Direct_Access_PWD", L"T55x7"},
-    {L"Choose Card(&S)", L"HTAG-S32/256/2048", 1061, L"Request", L"HITAGS"},
     {L"Tools(&Y)", L"Write AnimalID Format ", 1109, L"Increase National Code", L"Fomat Animal"},
+    {L"Choose Card(&S)", L"HTAG-S32/256/2048", 1061, L"Request", L"HITAGS"},
 };
 
 std::filesystem::path Screenshot(const SScenarioContext& context, const std::wstring& scenario,
