@@ -98,10 +98,7 @@ void CSimulator::Load(Scenario scenario)
 void CSimulator::BeginCall(Entry entry)
 {
     m_entry = entry;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_origin).count();
-    char time[32];
-    std::snprintf(time, sizeof time, "%.6f", seconds);
-    m_time = time;
+    m_time = Now();
     m_inputs.clear();
     m_outputs.clear();
     m_airMicros = 0;
@@ -157,11 +154,17 @@ std::chrono::microseconds CSimulator::EndCall(int status)
 void CSimulator::RecordOverlap(Entry entry)
 {
     ++m_faults;
+    m_trace.Add(Now() + " FAULT overlap: " + kReaderEntryNames[static_cast<int>(entry)] +
+                " called while another reader call was in progress; refused with 07");
+}
+
+// Seconds since the scenario was loaded, to the microsecond.
+std::string CSimulator::Now() const
+{
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_origin).count();
     char time[32];
     std::snprintf(time, sizeof time, "%.6f", seconds);
-    m_trace.Add(std::string(time) + " FAULT overlap: " + kReaderEntryNames[static_cast<int>(entry)] +
-                " called while another reader call was in progress; refused with 07");
+    return time;
 }
 
 void CSimulator::Arg(const char* name, long long value)

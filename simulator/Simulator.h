@@ -48,6 +48,7 @@ public:
     int Faults() const { return m_faults; }
 
 private:
+    std::string Now() const;
     void Arg(const char* name, long long value);
     void In(const char* name, const unsigned char* bytes, int count);
     void Out(const char* name, const unsigned char* bytes, int count);
