@@ -21,6 +21,40 @@ std::wstring MenuText(HMENU menu, UINT id)
     return text;
 }
 
+// Closes the modal dialogs this thread shows (other than message boxes) with OK and
+// keeps their captions.
+class CModalDialogCloser {
+public:
+    CModalDialogCloser()
+    {
+        t_closer = this;
+        m_hook = ::SetWindowsHookExW(WH_CBT, CbtProc, nullptr, ::GetCurrentThreadId());
+    }
+    ~CModalDialogCloser()
+    {
+        ::UnhookWindowsHookEx(m_hook);
+        t_closer = nullptr;
+    }
+    std::vector<std::wstring> captions;
+
+private:
+    static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const HWND dialog = reinterpret_cast<HWND>(wParam);
+        wchar_t className[16] = {};
+        if (code == HCBT_ACTIVATE && t_closer != nullptr && ::GetClassNameW(dialog, className, 16) > 0 &&
+            std::wstring(className) == L"#32770") {
+            wchar_t caption[64] = {};
+            ::GetWindowTextW(dialog, caption, 64);
+            t_closer->captions.emplace_back(caption);
+            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline thread_local CModalDialogCloser* t_closer = nullptr;
+    HHOOK m_hook = nullptr;
+};
+
 class ShellTest : public ShellFixture {
 protected:
     void SetUp() override
@@ -261,10 +295,9 @@ TEST_F(ShellTest, FeedbackFunctionsReachTheToolbarAndTheLog)
 
 TEST_F(ShellTest, AboutBoxShowsItsCaptionAndCloses)
 {
-    boxes.Answer(IDOK);
+    CModalDialogCloser closer;
     Command(ID_APP_ABOUT);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].caption, L"About Ferrolyn DEMO");
+    EXPECT_EQ(closer.captions, std::vector<std::wstring>{L"About Ferrolyn DEMO"});
 }
 
 TEST_F(ShellTest, HelpFileIsLookedForBesideTheExecutable)

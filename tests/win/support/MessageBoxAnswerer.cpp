@@ -8,12 +8,13 @@ constexpr int kMessageTextId = 0xFFFF;
 constexpr DWORD kWatchdogPollMs = 100;
 constexpr int kWatchdogPollsBeforeClose = 50;
 
-// A message box, or another top-level dialog (a modal box such as About).
+// A message box: a dialog with the message text control (other dialogs, such as the
+// open-file dialog, are left to their own answerers).
 bool IsMessageBox(HWND hWnd)
 {
     wchar_t className[16] = {};
     ::GetClassNameW(hWnd, className, 16);
-    return std::wstring(className) == L"#32770" && (::GetWindowLongPtrW(hWnd, GWL_STYLE) & WS_CHILD) == 0;
+    return std::wstring(className) == L"#32770" && ::GetDlgItem(hWnd, kMessageTextId) != nullptr;
 }
 
 std::wstring TextOf(HWND hWnd)
@@ -86,8 +87,7 @@ void CMessageBoxAnswerer::OnActivate(HWND box)
         answer = m_answers.front();
         m_answers.pop_front();
     }
-    const HWND text = ::GetDlgItem(box, kMessageTextId);
-    m_boxes.push_back({text != nullptr ? TextOf(text) : std::wstring(), TextOf(box), answer});
+    m_boxes.push_back({TextOf(::GetDlgItem(box, kMessageTextId)), TextOf(box), answer});
     // Posted, so the box answers once its own message loop runs.
     ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
 }

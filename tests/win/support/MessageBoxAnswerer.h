@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// Answers the message boxes (and other modal dialogs, such as the About box) that
-// the calling thread shows, so that no box blocks a test. Answers are queued with Answer(); a box that finds the queue empty is
+// Answers the message boxes that the calling thread shows, so that no box blocks
+// a test. Answers are queued with Answer(); a box that finds the queue empty is
 // closed with IDCANCEL and counted as unexpected. A watchdog thread closes a box
 // that is still up after a few seconds (one the hook could not answer) and counts
 // it as missed. Every box's text and caption are captured.
