@@ -47,6 +47,13 @@ unsigned char HexDigitValue(wchar_t c)
     return static_cast<unsigned char>(c);
 }
 
+bool IsHexText(std::wstring_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f');
+    });
+}
+
 unsigned char HexPairToByte(std::wstring_view digits)
 {
     switch (digits.size()) {

@@ -17,6 +17,10 @@ std::array<char, 2> ByteToHexChars(unsigned char value);
 // 0-15 for a hexadecimal digit of either case; any other character gives its low 8 bits.
 unsigned char HexDigitValue(wchar_t c);
 
+// True when every character is a hexadecimal digit of either case (so for an empty text):
+// the check a field needs before its text is converted, since the conversions never refuse.
+bool IsHexText(std::wstring_view text);
+
 // One byte from one or two digit characters: two digits give high and low half,
 // a lone digit gives the whole byte (so "D" is 0x0D); any other count gives 0.
 unsigned char HexPairToByte(std::wstring_view digits);

@@ -38,6 +38,14 @@ TEST(Conversions, HexDigitValueOfDigitsAndOtherCharacters)
         EXPECT_EQ(HexDigitValue(c.c), c.value) << int(c.c);
 }
 
+TEST(Conversions, IsHexTextAcceptsOnlyDigitsOfEitherCase)
+{
+    EXPECT_TRUE(IsHexText(L""));
+    EXPECT_TRUE(IsHexText(L"0123456789ABCDEFabcdef"));
+    for (const wchar_t* text : {L"12 4", L"1G", L"-1", L"\x05", L"\xFF11", L"\xFF21"}) // U+FF11, U+FF21: full-width 1 and A
+        EXPECT_FALSE(IsHexText(text));
+}
+
 TEST(Conversions, HexPairToByteByCount)
 {
     const struct {
