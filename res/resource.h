@@ -111,3 +111,27 @@
 #define IDC_FMTEM_WRITE             1146
 #define IDC_FMTEM_DEC3              1149
 #define IDC_FMTEM_DEC4              1150
+
+// T55x7 page (131). Block n's data field is IDC_T55X7_BLOCK0 + n.
+#define IDC_T55X7_BLOCK0            1015
+#define IDC_T55X7_BLOCK1            1016
+#define IDC_T55X7_BLOCK2            1017
+#define IDC_T55X7_BLOCK3            1018
+#define IDC_T55X7_BLOCK4            1019
+#define IDC_T55X7_BLOCK5            1020
+#define IDC_T55X7_BLOCK6            1021
+#define IDC_T55X7_BLOCK7            1022
+#define IDC_T55X7_STANDARD_WRITE    1033
+#define IDC_T55X7_PROTECTED_WRITE   1034
+#define IDC_T55X7_WAKE_UP           1035
+#define IDC_T55X7_DIRECT_ACCESS_PWD 1036
+#define IDC_T55X7_DIRECT_ACCESS     1037
+#define IDC_T55X7_RESET             1038
+#define IDC_T55X7_READ              1039
+#define IDC_T55X7_PASSWORD          1041
+#define IDC_T55X7_WRITE_BLOCK0      1042
+#define IDC_T55X7_OPCODE            1044
+#define IDC_T55X7_LOCK              1045
+#define IDC_T55X7_BLOCK             1046
+#define IDC_T55X7_PAGE_REGULAR_READ 1057
+#define IDC_T55X7_RESULT            1085

@@ -65,6 +65,70 @@ int READER_CALL SysBeep(int reader)
     return 0;
 }
 
+constexpr int kT55x7ReadBufferBytes = 32;
+constexpr int kT55x7BlockBytes = 4;
+
+Bytes Concatenated(const unsigned char* first, const unsigned char* second)
+{
+    Bytes bytes(2 * kT55x7BlockBytes);
+    std::copy_n(first, kT55x7BlockBytes, bytes.begin());
+    std::copy_n(second, kT55x7BlockBytes, bytes.begin() + kT55x7BlockBytes);
+    return bytes;
+}
+
+int READER_CALL T55x7_Read(int reader, unsigned char* length, unsigned char* data)
+{
+    Record("T55x7_Read", {reader});
+    if (g_script->t55x7Status != 0)
+        return g_script->t55x7Status;
+    *length = g_script->t55x7ReadLength;
+    const Bytes& read = g_script->t55x7ReadData;
+    std::copy_n(read.begin(), std::min<size_t>(read.size(), kT55x7ReadBufferBytes), data);
+    return 0;
+}
+
+int READER_CALL Standard_Write(int reader, int opcode, int lock, unsigned char* data, int block)
+{
+    Record("Standard_Write", {reader, opcode, lock, block}, data, kT55x7BlockBytes);
+    return g_script->t55x7Status;
+}
+
+int READER_CALL Protected_Write(int reader, int opcode, unsigned char* password, int lock, unsigned char* data, int block)
+{
+    g_script->calls.push_back({"Protected_Write", {reader, opcode, lock, block}, Concatenated(password, data)});
+    return g_script->t55x7Status;
+}
+
+int READER_CALL Reset_Command(int reader)
+{
+    Record("Reset_Command", {reader});
+    return g_script->t55x7Status;
+}
+
+int READER_CALL Wake_Up(int reader, unsigned char* password)
+{
+    Record("Wake_Up", {reader}, password, kPasswordBytes);
+    return g_script->t55x7Status;
+}
+
+int READER_CALL Direct_Access(int reader, int opcode, int block)
+{
+    Record("Direct_Access", {reader, opcode, block});
+    return g_script->t55x7Status;
+}
+
+int READER_CALL Direct_Access_PWD(int reader, int opcode, unsigned char* password, int block)
+{
+    Record("Direct_Access_PWD", {reader, opcode, block}, password, kPasswordBytes);
+    return g_script->t55x7Status;
+}
+
+int READER_CALL Page_Regular_Read(int reader, int opcode)
+{
+    Record("Page_Regular_Read", {reader, opcode});
+    return g_script->t55x7Status;
+}
+
 ReaderEntryTable g_saved;
 
 } // namespace
@@ -81,6 +145,14 @@ CScriptedReader::CScriptedReader()
     g_readerEntries.EM4305Login = EM4305Login;
     g_readerEntries.EM4305Write = EM4305Write;
     g_readerEntries.SysBeep = SysBeep;
+    g_readerEntries.T55x7_Read = T55x7_Read;
+    g_readerEntries.Standard_Write = Standard_Write;
+    g_readerEntries.Protected_Write = Protected_Write;
+    g_readerEntries.Reset_Command = Reset_Command;
+    g_readerEntries.Wake_Up = Wake_Up;
+    g_readerEntries.Direct_Access = Direct_Access;
+    g_readerEntries.Direct_Access_PWD = Direct_Access_PWD;
+    g_readerEntries.Page_Regular_Read = Page_Regular_Read;
 }
 
 CScriptedReader::~CScriptedReader()

@@ -35,6 +35,15 @@ public:
     // Statuses forced onto the next reads, whatever lies on the antenna.
     std::deque<int> failNextReads;
 
+    // T55x7 entries: every one answers t55x7Status; a successful T55x7_Read sets the
+    // length byte to t55x7ReadLength and copies t55x7ReadData (at most the 32 bytes the
+    // reader fills) into the buffer. Their calls record opcode, lock bit and block number
+    // in argument order, and the bytes of their buffers in argument order (password
+    // first), 4 bytes each.
+    int t55x7Status = 0;
+    unsigned char t55x7ReadLength = 0;
+    Bytes t55x7ReadData;
+
     std::vector<ReaderCall> calls;
     // The calls of one entry, in order.
     std::vector<ReaderCall> CallsOf(const std::string& entry) const;

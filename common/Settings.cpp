@@ -1,0 +1,27 @@
+#include "common/Settings.h"
+
+#include "common/HexSetting.h"
+#include "framework/ModulePath.h"
+
+#include <windows.h>
+
+#include <string_view>
+
+namespace {
+
+// Longer than any value a setting holds, so that an overlong value is seen as one.
+constexpr DWORD kValueCapacity = 64;
+
+} // namespace
+
+std::vector<unsigned char> ReadHexSetting(const wchar_t* section, const wchar_t* key,
+                                          std::span<const unsigned char> fallback)
+{
+    const std::vector<unsigned char> defaults(fallback.begin(), fallback.end());
+    const std::wstring path = PathBesideExecutable(kSettingsFileName);
+    if (path.empty())
+        return defaults;
+    wchar_t value[kValueCapacity] = {};
+    const DWORD length = ::GetPrivateProfileStringW(section, key, L"", value, kValueCapacity, path.c_str());
+    return ParseHexSetting(std::wstring_view(value, length), fallback.size()).value_or(defaults);
+}

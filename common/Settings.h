@@ -1,0 +1,15 @@
+#pragma once
+#include <span>
+#include <vector>
+
+// The program's settings, which the operator edits by hand: the file KorvelEM4305.ini
+// in the executable's folder, one section per page, each key a hexadecimal value of a
+// fixed number of bytes, two digits a byte, first byte first, digits of either case.
+
+// The settings file's name as PathBesideExecutable takes it.
+constexpr wchar_t kSettingsFileName[] = L"\\KorvelEM4305.ini";
+
+// The bytes of the key's value; fallback when the file or the key is missing or the
+// value is not exactly 2 x fallback.size() hexadecimal digits.
+std::vector<unsigned char> ReadHexSetting(const wchar_t* section, const wchar_t* key,
+                                          std::span<const unsigned char> fallback);

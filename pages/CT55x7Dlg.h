@@ -1,0 +1,45 @@
+#pragma once
+#include "common/CHexEdit.h"
+#include "framework/ComboBox.h"
+#include "framework/Dialog.h"
+
+#include <vector>
+
+// The T55x7 page: the T5557/ATA55x7 command set (standard and password writes,
+// wake-up, direct access, regular read, reset, read, and a confirmed write of the
+// configuration block 0), composed from the opcode, lock and block lists, eight
+// block data fields and a password field.
+class CT55x7Dlg : public CDialog {
+public:
+    explicit CT55x7Dlg(HWND parent = nullptr);
+
+    CHexEdit m_editResult;
+    CHexEdit m_editPassword;
+    CComboBox m_comboBlock;
+    CComboBox m_comboLock;
+    CComboBox m_comboOpcode;
+
+protected:
+    BOOL OnInitDialog() override;
+    bool OnCommand(UINT id, UINT code) override;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+
+private:
+    void OnStandardWrite();
+    void OnProtectedWrite();
+    void OnWakeUp();
+    void OnDirectAccessPwd();
+    void OnDirectAccess();
+    void OnReset();
+    void OnRead();
+    void OnWriteBlock0();
+    void OnPageRegularRead();
+
+    std::vector<unsigned char> BlockData(int block) const;
+    // Shows the message box of a refused input; the opcode refusals also repaint the log.
+    void Refuse(const wchar_t* message) const;
+    void RefuseOpcode(const wchar_t* message) const;
+    // Beep, tip and blue row 0 on success; tip and red row 0 with the error otherwise;
+    // then the log is repainted.
+    void ReportCommand(int status, const wchar_t* name, const wchar_t* failTip) const;
+};
