@@ -1,6 +1,7 @@
 #include "app/PageHost.h"
 #include "batch/CFormatEMDlg.h"
 #include "pages/CEM4001Dlg.h"
+#include "pages/CEM4305Dlg.h"
 #include "pages/CT55x7Dlg.h"
 #include "reader/PortSetDlg.h"
 #include "res/resource.h"
@@ -12,7 +13,7 @@
 std::span<const PageType> ProgramPageTypes()
 {
     static const PageType types[] = {
-        {0, ID_CARD_EM4305, L"EM4305", nullptr},
+        {0, ID_CARD_EM4305, L"EM4305", MakePage<CEM4305Dlg>},
         {1, ID_CARD_T55X7, L"T55x7", MakePage<CT55x7Dlg>},
         {2, ID_CARD_EM4001, L"EM4001", MakePage<CEM4001Dlg>},
         {3, ID_SET_PORT, L"Set Serial", MakePage<CPortSetDlg>},

@@ -50,13 +50,42 @@ int READER_CALL ATA5567_WriteEM4001(int reader, unsigned char* id) { return Writ
 int READER_CALL EM4305Login(int reader, unsigned char* password)
 {
     Record("EM4305Login", {reader}, password, kPasswordBytes);
-    return 0;
+    return g_script->em4305LoginStatus;
+}
+
+int StatusOfWord(const std::map<int, int>& statuses, int word)
+{
+    const auto found = statuses.find(word);
+    return found != statuses.end() ? found->second : 0;
 }
 
 int READER_CALL EM4305Write(int reader, int word, unsigned char* data)
 {
     Record("EM4305Write", {reader, word}, data, kPasswordBytes);
+    const int status = StatusOfWord(g_script->em4305WriteStatus, word);
+    if (status == 0)
+        g_script->em4305Words[word] = Bytes(data, data + kPasswordBytes);
+    return status;
+}
+
+int READER_CALL EM4305Read(int reader, int word, unsigned char* result)
+{
+    constexpr int kEm4305ReadBufferBytes = 8;
+    Record("EM4305Read", {reader, word});
+    if (const int status = StatusOfWord(g_script->em4305ReadStatus, word); status != 0)
+        return status;
+    Bytes stored = g_script->em4305Words[word];
+    stored.resize(kPasswordBytes);
+    result[0] = g_script->tagHeader;
+    std::copy(stored.begin(), stored.end(), result + 1);
+    std::fill(result + 1 + kPasswordBytes, result + kEm4305ReadBufferBytes, CScriptedReader::kEm4305ReadTail);
     return 0;
+}
+
+int READER_CALL SysSetEncoderRate(int reader, int rate)
+{
+    Record("SysSetEncoderRate", {reader, rate});
+    return g_script->encoderRateStatus;
 }
 
 int READER_CALL SysBeep(int reader)
@@ -145,6 +174,8 @@ CScriptedReader::CScriptedReader()
     g_readerEntries.EM4305Login = EM4305Login;
     g_readerEntries.EM4305Write = EM4305Write;
     g_readerEntries.SysBeep = SysBeep;
+    g_readerEntries.EM4305Read = EM4305Read;
+    g_readerEntries.SysSetEncoderRate = SysSetEncoderRate;
     g_readerEntries.T55x7_Read = T55x7_Read;
     g_readerEntries.Standard_Write = Standard_Write;
     g_readerEntries.Protected_Write = Protected_Write;

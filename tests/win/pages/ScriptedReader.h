@@ -3,6 +3,7 @@
 // program's entry-point table with functions that model one EM4001-answering tag
 // on the antenna, and records every call.
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,17 @@ public:
     int t55x7Status = 0;
     unsigned char t55x7ReadLength = 0;
     Bytes t55x7ReadData;
+
+    // EM4305 entries: the tag's words by number, 4 bytes each in display order. A read
+    // answers em4305ReadStatus[word] or else puts tagHeader at byte 0 of the buffer,
+    // the word at bytes 1-4 (zeros for a word never set) and kEm4305ReadTail after it;
+    // a write answers em4305WriteStatus[word] and on success keeps the word.
+    static constexpr unsigned char kEm4305ReadTail = 0xEE;
+    std::map<int, Bytes> em4305Words;
+    std::map<int, int> em4305ReadStatus;
+    std::map<int, int> em4305WriteStatus;
+    int em4305LoginStatus = 0;
+    int encoderRateStatus = 0;
 
     std::vector<ReaderCall> calls;
     // The calls of one entry, in order.
