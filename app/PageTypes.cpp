@@ -1,4 +1,5 @@
 #include "app/PageHost.h"
+#include "batch/CFormatAnimalDlg.h"
 #include "batch/CFormatEMDlg.h"
 #include "pages/CEM4001Dlg.h"
 #include "pages/CEM4305Dlg.h"
@@ -18,7 +19,7 @@ std::span<const PageType> ProgramPageTypes()
         {2, ID_CARD_EM4001, L"EM4001", MakePage<CEM4001Dlg>},
         {3, ID_SET_PORT, L"Set Serial", MakePage<CPortSetDlg>},
         {5, ID_TOOLS_FORMAT_EM, L"Fomat EM", MakePage<CFormatEMDlg>},
-        {6, ID_TOOLS_FORMAT_ANIMAL, L"Fomat Animal", nullptr},
+        {6, ID_TOOLS_FORMAT_ANIMAL, L"Fomat Animal", MakePage<CFormatAnimalDlg>},
         {7, ID_CARD_HITAGS, L"HITAGS", nullptr},
         {8, ID_CARD_ANIMALID, L"ISO11874/85", nullptr},
     };

@@ -29,6 +29,11 @@ SingleReadResult CBatchEngine::ReadOnce()
 int CBatchEngine::WriteOnce(const IdentityBytes& identity, const WriteSettings& settings)
 {
     WriteToTag(identity, settings);
+    return VerifyWritten(identity);
+}
+
+int CBatchEngine::VerifyWritten(const IdentityBytes& identity)
+{
     std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
     if (!ReadUpTo(m_kind.ReadBackAttempts(BatchRun::None), buffer) || m_kind.IdentityInBuffer(buffer.data()) != identity)
         return kVerifyFailedStatus;
@@ -48,12 +53,16 @@ void CBatchEngine::WriteToTag(const IdentityBytes& identity, const WriteSettings
     if (settings.login)
         m_reader.EM4305Login(0, password.data());
     m_kind.Write(m_reader, settings.chip, bytes.data());
-    if (settings.changePassword) {
-        auto configuration = m_kind.Em4305Configuration();
-        auto newPassword = settings.newPassword;
-        m_reader.EM4305Write(0, 4, configuration.data());
-        m_reader.EM4305Write(0, 2, newPassword.data());
-    }
+    if (settings.changePassword)
+        ChangeEm4305Password(settings.newPassword);
+}
+
+void CBatchEngine::ChangeEm4305Password(const std::array<unsigned char, 4>& newPassword)
+{
+    auto configuration = m_kind.Em4305Configuration();
+    auto password = newPassword;
+    m_reader.EM4305Write(0, 4, configuration.data());
+    m_reader.EM4305Write(0, 2, password.data());
 }
 
 void CBatchEngine::StartContinuousRead()

@@ -85,6 +85,11 @@ public:
     int WriteOnce(const IdentityBytes& identity, const WriteSettings& settings);
     // The write sequence alone: login, write entry, configuration and new password.
     void WriteToTag(const IdentityBytes& identity, const WriteSettings& settings);
+    // EM4305 only: the kind's configuration word 4, then newPassword into word 2.
+    void ChangeEm4305Password(const std::array<unsigned char, 4>& newPassword);
+    // One read-back after a write; beeps and returns 0 when the tag carries
+    // identity, kVerifyFailedStatus otherwise.
+    int VerifyWritten(const IdentityBytes& identity);
 
     void StartContinuousRead();
     void StartContinuousBatch(const IdentityBytes& first, const WriteSettings& settings, bool increase);

@@ -2,6 +2,7 @@
 
 #include "app/ResultLog.h"
 #include "batch/IdArithmetic.h"
+#include "batch/BatchPageControls.h"
 #include "batch/IdList.h"
 #include "batch/Utf8Text.h"
 #include "common/Conversions.h"
@@ -10,10 +11,7 @@
 #include "reader/ReaderGate.h"
 #include "res/resource.h"
 
-#include <commdlg.h>
-
 #include <algorithm>
-#include <cwchar>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,27 +39,15 @@ constexpr std::pair<int, BOOL CFormatEMDlg::*> kOptionBoxes[] = {
 
 constexpr wchar_t kReadText[] = L"读ID卡/Read ID card";
 constexpr wchar_t kWriteText[] = L"写ID卡/Format to ID mode";
-constexpr wchar_t kRunning[] = L"......";
-constexpr wchar_t kSuccess[] = L"Success";
 constexpr wchar_t kReadStopped[] = L"停止连续读标签。/Stop reading.";
 constexpr wchar_t kBatchStopped[] = L"停止写标签。/Stop writting";
 constexpr wchar_t kListFinished[] = L"标签写完了/Finish Writting!";
-constexpr wchar_t kErrorCaption[] = L"错误/Error";
-constexpr wchar_t kPortNotOpen[] = L"端口未打开/Port is not open!";
 constexpr wchar_t kFileOpenFailed[] = L"不能打开文件/This file can't open!";
 constexpr wchar_t kIdTooLarge[] = L"卡号不能大于1099511627775/ID can't be greater than 1099511627775!";
 constexpr wchar_t kPasswordInput[] = L"请输入8位16进制密码/Please input 8 password in hex!";
 constexpr wchar_t kPasswordCaption[] = L"密码错误/Error password";
 constexpr wchar_t kIdInput[] = L"请输入10位16进制ID号/Please input 10 ID in hex!";
 constexpr wchar_t kIdCaption[] = L"ID号错误/Error ID";
-constexpr wchar_t kListEmpty[] = L"没有可写的ID/The ID list is empty, choose a file with \"From File\" first.";
-
-// The open-file dialog's filter: "Files (*.txt)|*.txt|All Files (*.*)|*.*" in the
-// dialog's own form, pairs separated and ended by nulls.
-constexpr wchar_t kListFileFilter[] = L"Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0";
-constexpr wchar_t kListFileDefaultExtension[] = L"File";
-constexpr wchar_t kListFileInitialName[] = L"*.txt";
-constexpr DWORD kListFilePathChars = 32768;
 
 // Controls switched off while a run lasts, besides the toggle that started it.
 constexpr std::initializer_list<int> kReadRunControls = {IDC_FMTEM_WRITE, IDC_FMTEM_CHECK_CONTINUOUS,
@@ -144,29 +130,14 @@ bool CFormatEMDlg::OnCommand(UINT id, UINT code)
 
 bool CFormatEMDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result)
 {
-    switch (msg) {
-    case WM_ERASEBKGND:
-        result = TRUE;
-        return true;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-        result = reinterpret_cast<INT_PTR>(TransparentCtlColor(msg, reinterpret_cast<HDC>(wParam)));
-        return true;
-    case WM_CTLCOLORLISTBOX:
-        if (reinterpret_cast<HWND>(lParam) != m_listMsg.m_hWnd)
-            return false;
-        result = reinterpret_cast<INT_PTR>(::GetStockObject(WHITE_BRUSH));
-        return true;
-    case WM_DESTROY:
+    if (msg == WM_DESTROY) {
         // The page object outlives its window: a run must not survive the window.
         if (m_engine.Run() != BatchRun::None)
             KillTimer(BatchTimerId(m_engine.Run()));
         m_engine.Stop();
         return false;
-    default:
-        return false;
     }
+    return HandleBatchPageBackground(msg, wParam, lParam, m_listMsg.m_hWnd, result);
 }
 
 // Options
@@ -247,26 +218,15 @@ void CFormatEMDlg::OnFromFile()
 
 void CFormatEMDlg::LoadIdList()
 {
-    std::wstring path = kListFileInitialName;
-    path.resize(kListFilePathChars);
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = m_hWnd;
-    ofn.lpstrFilter = kListFileFilter;
-    ofn.lpstrFile = path.data();
-    ofn.nMaxFile = kListFilePathChars;
-    ofn.lpstrDefExt = kListFileDefaultExtension;
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (!::GetOpenFileNameW(&ofn)) {
+    const std::optional<std::wstring> path = AskIdListFile(m_hWnd);
+    if (!path) {
         m_bFromFile = FALSE;
         ShowMembers();
         return;
     }
-    path.resize(std::wcslen(path.c_str()));
-
-    std::optional<std::vector<std::string>> list = ReadIdList(path, m_kind.ListLineLength());
+    std::optional<std::vector<std::string>> list = ReadIdList(*path, m_kind.ListLineLength());
     if (!list) {
-        Warn(kFileOpenFailed, kErrorCaption);
+        Warn(kFileOpenFailed, kBatchErrorCaption);
         return;
     }
     m_IDList = std::move(*list);
@@ -278,7 +238,7 @@ void CFormatEMDlg::LoadIdList()
     m_progress.SetPos(0);
     // The bar's range is 16 bits wide.
     m_progress.SetRange(0, static_cast<WORD>(m_nTotal));
-    AddLine(L"File: " + path);
+    AddLine(L"File: " + *path);
     AddLine(L"A total of " + std::to_wstring(static_cast<int>(m_nTotal)) + L" data.");
 }
 
@@ -299,7 +259,7 @@ void CFormatEMDlg::OnReadToggle()
     ShowMembers();
     if (!g_bConnected) {
         PopUp(IDC_FMTEM_READ);
-        Warn(kPortNotOpen, kErrorCaption);
+        Warn(kBatchPortNotOpen, kBatchErrorCaption);
         return;
     }
     if (m_bContinuous)
@@ -314,7 +274,7 @@ void CFormatEMDlg::StartContinuousRead()
     m_engine.StartContinuousRead();
     SetTimer(BatchTimerId(BatchRun::ContinuousRead), BatchTimerInterval(BatchRun::ContinuousRead));
     ShowTip(kReadText);
-    ReportResult(0, kResultSuccess, kReadText, kRunning);
+    ReportResult(0, kResultSuccess, kReadText, kBatchRunning);
     RefreshLog();
 }
 
@@ -324,7 +284,7 @@ void CFormatEMDlg::SingleRead()
     ShowTip(kReadText);
     if (read.status == 0) {
         ShowId(read.buffer.data() + 1);
-        ReportResult(0, kResultSuccess, kReadText, kSuccess);
+        ReportResult(0, kResultSuccess, kReadText, kBatchSuccess);
     } else {
         ClearIdFields();
         ReportResult(0, kResultFailure, kReadText, FormatErrorCodeW(read.status));
@@ -344,7 +304,7 @@ void CFormatEMDlg::OnWriteToggle()
     }
     if (!g_bConnected) {
         PopUp(IDC_FMTEM_WRITE);
-        Warn(kPortNotOpen, kErrorCaption);
+        Warn(kBatchPortNotOpen, kBatchErrorCaption);
         return;
     }
     IdentityBytes id;
@@ -382,7 +342,7 @@ bool CFormatEMDlg::CaptureInputs(IdentityBytes& id)
         return false;
     if (m_bFromFile && !m_bContinuous) {
         if (m_IDList.empty()) {
-            Warn(kListEmpty, kErrorCaption);
+            Warn(kBatchListEmpty, kBatchErrorCaption);
             return false;
         }
         id = m_kind.IdentityFromListEntry(m_IDList.front());
@@ -422,7 +382,7 @@ void CFormatEMDlg::StartBatch(BatchRun run)
         m_engine.StartFromFileBatch(m_IDList, Settings());
     SetTimer(BatchTimerId(run), BatchTimerInterval(run));
     ShowTip(kWriteText);
-    ReportResult(0, kResultSuccess, kWriteText, kRunning);
+    ReportResult(0, kResultSuccess, kWriteText, kBatchRunning);
     RefreshLog();
 }
 
@@ -431,7 +391,7 @@ void CFormatEMDlg::SingleWrite(const IdentityBytes& id)
     const int status = m_engine.WriteOnce(id, Settings());
     ShowTip(kWriteText);
     if (status == 0)
-        ReportResult(0, kResultSuccess, kWriteText, kSuccess);
+        ReportResult(0, kResultSuccess, kWriteText, kBatchSuccess);
     else
         ReportResult(0, kResultFailure, kWriteText, FormatErrorCodeW(status));
     RefreshLog();
@@ -468,14 +428,14 @@ void CFormatEMDlg::OnContinuousReadTick(const TickResult& tick)
     if (tick.outcome != TickOutcome::Counted)
         return;
     ShowId(tick.readBuffer->data() + 1);
-    AddLines(tick.lines);
+    AddMessageLines(m_listMsg, tick.lines);
 }
 
 void CFormatEMDlg::OnContinuousBatchTick(const TickResult& tick)
 {
     if (tick.outcome != TickOutcome::Counted)
         return;
-    AddLines(tick.lines);
+    AddMessageLines(m_listMsg, tick.lines);
     // The fields always show the ID due next.
     m_ID = m_engine.CurrentIdentity();
     ShowId(m_ID.data());
@@ -487,7 +447,7 @@ void CFormatEMDlg::OnFromFileTick(const TickResult& tick)
         ShowId(tick.readBuffer->data() + 1);
     if (tick.outcome != TickOutcome::Counted && tick.outcome != TickOutcome::ListFinished)
         return;
-    AddLines(tick.lines);
+    AddMessageLines(m_listMsg, tick.lines);
     m_progress.SetPos(static_cast<int>(tick.tagCounter));
     if (tick.outcome == TickOutcome::ListFinished)
         FinishList();
@@ -518,7 +478,7 @@ void CFormatEMDlg::OnDecimalIdChanged()
     }
     const DecimalIdValue id = DecimalTextToNumber(WideToUtf8(text), kEm4001IdMax);
     if (id.tooLarge)
-        Warn(kIdTooLarge, kErrorCaption);
+        Warn(kIdTooLarge, kBatchErrorCaption);
     const Em4001Id bytes = Em4001IdFromNumber(id.value);
     m_editHexID.SetBytes(bytes.data(), kIdBytes);
 }
@@ -542,24 +502,14 @@ void CFormatEMDlg::ClearIdFields()
     m_editDecID.SetWindowText(L"");
 }
 
-// Appends the line and scrolls it to the top of the list, as far as the list scrolls.
 void CFormatEMDlg::AddLine(const std::wstring& line)
 {
-    const int index = m_listMsg.AddString(line.c_str());
-    if (index >= 0)
-        m_listMsg.SetTopIndex(index);
-}
-
-void CFormatEMDlg::AddLines(const std::vector<std::string>& lines)
-{
-    for (const std::string& line : lines)
-        AddLine(Utf8ToWide(line));
+    AddMessageLine(m_listMsg, line);
 }
 
 void CFormatEMDlg::EnableControls(std::initializer_list<int> ids, bool enable)
 {
-    for (const int id : ids)
-        ::EnableWindow(GetDlgItem(id), enable);
+    EnableDlgItems(m_hWnd, ids, enable);
 }
 
 void CFormatEMDlg::EnableAfterBatch()

@@ -88,7 +88,6 @@ private:
     void ShowId(const unsigned char* id);
     void ClearIdFields();
     void AddLine(const std::wstring& line);
-    void AddLines(const std::vector<std::string>& lines);
     void EnableControls(std::initializer_list<int> ids, bool enable);
     void EnableAfterBatch();
     void PopUp(int toggle);

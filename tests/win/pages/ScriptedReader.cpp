@@ -160,6 +160,42 @@ int READER_CALL Page_Regular_Read(int reader, int opcode)
 
 ReaderEntryTable g_saved;
 
+constexpr int kAnimalRecordBytes = 12;
+constexpr int kAnimalAnswerBytes = 15;
+
+int READER_CALL ReadAnimalID(int reader, unsigned char* result)
+{
+    CScriptedReader& s = *g_script;
+    Record("ReadAnimalID", {reader});
+    if (!s.failNextReads.empty()) {
+        const int status = s.failNextReads.front();
+        s.failNextReads.pop_front();
+        return status;
+    }
+    if (!s.animal)
+        return s.noTagStatus;
+    std::copy_n(s.animal->begin(), kAnimalAnswerBytes, result);
+    return 0;
+}
+
+int WriteAnimalRecord(const char* entry, int reader, unsigned char* record)
+{
+    CScriptedReader& s = *g_script;
+    Record(entry, {reader}, record, kAnimalRecordBytes);
+    if (s.animal && s.writable) {
+        std::copy_n(record, 9, s.animal->begin() + 1);
+        std::copy_n(record + 9, 3, s.animal->begin() + 12);
+    }
+    return 0;
+}
+
+int READER_CALL WriteAnimalID(int reader, unsigned char* record) { return WriteAnimalRecord("WriteAnimalID", reader, record); }
+int READER_CALL HITAG_AnimalTag(int reader, unsigned char* record) { return WriteAnimalRecord("HITAG_AnimalTag", reader, record); }
+int READER_CALL ATA5567_WriteAnimalID(int reader, unsigned char* record)
+{
+    return WriteAnimalRecord("ATA5567_WriteAnimalID", reader, record);
+}
+
 } // namespace
 
 CScriptedReader::CScriptedReader()
@@ -184,6 +220,10 @@ CScriptedReader::CScriptedReader()
     g_readerEntries.Direct_Access = Direct_Access;
     g_readerEntries.Direct_Access_PWD = Direct_Access_PWD;
     g_readerEntries.Page_Regular_Read = Page_Regular_Read;
+    g_readerEntries.ReadAnimalID = ReadAnimalID;
+    g_readerEntries.WriteAnimalID = WriteAnimalID;
+    g_readerEntries.HITAG_AnimalTag = HITAG_AnimalTag;
+    g_readerEntries.ATA5567_WriteAnimalID = ATA5567_WriteAnimalID;
 }
 
 CScriptedReader::~CScriptedReader()

@@ -56,6 +56,12 @@ public:
     int em4305LoginStatus = 0;
     int encoderRateStatus = 0;
 
+    // Animal entries: the 15-byte ReadAnimalID answer of the animal tag on the antenna,
+    // or none; reads share failNextReads and noTagStatus. The animal write entries
+    // record the 12 record bytes and, while writable and a tag lies there, put record
+    // bytes 0-8 at answer bytes 1-9 and record bytes 9-11 at answer bytes 12-14.
+    std::optional<Bytes> animal;
+
     std::vector<ReaderCall> calls;
     // The calls of one entry, in order.
     std::vector<ReaderCall> CallsOf(const std::string& entry) const;

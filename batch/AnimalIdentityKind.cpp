@@ -1,0 +1,79 @@
+#include "batch/AnimalIdentityKind.h"
+
+#include "batch/IdArithmetic.h"
+#include "common/Conversions.h"
+#include "reader/ReaderGate.h"
+
+namespace {
+
+constexpr unsigned char kFlagSet = 1;
+// Record bytes 0-8 (codes and flags) lie in buffer bytes 1-9.
+constexpr std::size_t kCodesAndFlags = 9;
+
+} // namespace
+
+IdentityBytes CAnimalIdentityKind::Record(const std::vector<unsigned char>& national,
+                                          const std::vector<unsigned char>& country,
+                                          const std::vector<unsigned char>& user)
+{
+    IdentityBytes record;
+    record.reserve(kRecordSize);
+    record.insert(record.end(), national.begin(), national.end());
+    record.insert(record.end(), country.begin(), country.end());
+    record.push_back(kFlagSet);
+    record.push_back(kFlagSet);
+    record.insert(record.end(), user.begin(), user.end());
+    record.resize(kRecordSize);
+    return record;
+}
+
+int CAnimalIdentityKind::Read(CReaderGate& reader, unsigned char* buffer) const
+{
+    return reader.ReadAnimalID(0, buffer);
+}
+
+int CAnimalIdentityKind::Write(CReaderGate& reader, ChipType chip, unsigned char* identity) const
+{
+    switch (chip) {
+    case ChipType::Em4305:
+        return reader.WriteAnimalID(0, identity);
+    case ChipType::HitagS:
+        return reader.HITAG_AnimalTag(0, identity);
+    case ChipType::T55x7:
+        return reader.ATA5567_WriteAnimalID(0, identity);
+    }
+    return kReaderEntryMissing;
+}
+
+// Both flag bytes belong to the identity, so a tag verifies only when they read 1.
+IdentityBytes CAnimalIdentityKind::IdentityInBuffer(const unsigned char* buffer) const
+{
+    IdentityBytes record(buffer + 1, buffer + 1 + kCodesAndFlags);
+    record.insert(record.end(), buffer + kUserDataInBuffer, buffer + kBufferSize);
+    return record;
+}
+
+// A tag without user data leaves bytes 12-14 undefined; they do not tell tags apart.
+std::size_t CAnimalIdentityKind::ComparedReadBytes(const unsigned char* buffer) const
+{
+    return buffer[kDataBlockFlag] != 0 ? kBufferSize : kUserDataInBuffer;
+}
+
+IdentityBytes CAnimalIdentityKind::IdentityFromListEntry(std::string_view entry) const
+{
+    std::vector<unsigned char> bytes = HexToBytes(entry);
+    bytes.resize(kNationalBytes + kCountryBytes + kUserBytes);
+    const auto country = bytes.begin() + kNationalBytes;
+    const auto user = country + kCountryBytes;
+    return Record({bytes.begin(), country}, {country, user}, {user, bytes.end()});
+}
+
+void CAnimalIdentityKind::Increase(IdentityBytes& identity) const
+{
+    IncreaseFortyBitNumber(std::span<unsigned char, kNationalBytes>(identity.data(), kNationalBytes), kNationalCodeMax);
+}
+
+std::string CAnimalIdentityKind::CounterLine(BatchRun, long long counter, std::string_view suffix) const
+{
+    return "Tag Counter: " + std::to_string(counter) + std::string(suffix);
+}
