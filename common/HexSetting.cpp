@@ -2,17 +2,6 @@
 
 #include "common/Conversions.h"
 
-#include <algorithm>
-
-namespace {
-
-bool IsHexDigit(wchar_t c)
-{
-    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f');
-}
-
-} // namespace
-
 std::optional<std::vector<unsigned char>> ParseHexSetting(std::wstring_view text, std::size_t count)
 {
     constexpr std::wstring_view kBlanks = L" \t";
@@ -20,7 +9,7 @@ std::optional<std::vector<unsigned char>> ParseHexSetting(std::wstring_view text
     if (first == std::wstring_view::npos)
         return std::nullopt;
     text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-    if (text.size() != 2 * count || !std::all_of(text.begin(), text.end(), IsHexDigit))
+    if (text.size() != 2 * count || !IsHexText(text))
         return std::nullopt;
     return HexToBytes(text);
 }
