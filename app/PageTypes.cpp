@@ -1,6 +1,7 @@
 #include "app/PageHost.h"
 #include "batch/CFormatAnimalDlg.h"
 #include "batch/CFormatEMDlg.h"
+#include "pages/CAnimalIDDlg.h"
 #include "pages/CEM4001Dlg.h"
 #include "pages/CEM4305Dlg.h"
 #include "pages/CT55x7Dlg.h"
@@ -21,7 +22,7 @@ std::span<const PageType> ProgramPageTypes()
         {5, ID_TOOLS_FORMAT_EM, L"Fomat EM", MakePage<CFormatEMDlg>},
         {6, ID_TOOLS_FORMAT_ANIMAL, L"Fomat Animal", MakePage<CFormatAnimalDlg>},
         {7, ID_CARD_HITAGS, L"HITAGS", nullptr},
-        {8, ID_CARD_ANIMALID, L"ISO11874/85", nullptr},
+        {8, ID_CARD_ANIMALID, L"ISO11874/85", MakePage<CAnimalIDDlg>},
     };
     return types;
 }

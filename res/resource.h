@@ -183,6 +183,17 @@
 #define IDC_EM4305_BIPHASE          1076
 #define IDC_EM4305_MANCHESTER       1077
 
+// ISO 11784/85 page (149).
+#define IDC_ANIMALID_NATIONAL       1079
+#define IDC_ANIMALID_COUNTRY        1080
+#define IDC_ANIMALID_TRAILER        1082
+#define IDC_ANIMALID_READ           1063
+#define IDC_ANIMALID_START          1033
+#define IDC_ANIMALID_STOP           1106
+#define IDC_ANIMALID_NATIONAL_LABEL 1123
+#define IDC_ANIMALID_COUNTRY_LABEL  1124
+#define IDC_ANIMALID_TRAILER_LABEL  1125
+
 // Animal-ID batch writer page (145).
 #define IDC_FMTAN_DECCOUNTRY        1017
 #define IDC_FMTAN_DECUSER           1018

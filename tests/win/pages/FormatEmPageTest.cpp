@@ -28,20 +28,6 @@ constexpr int kBatchDisabled[] = {IDC_FMTEM_CHIPTYPE,         IDC_FMTEM_CHECK_PA
 constexpr int kOptionBoxes[] = {IDC_FMTEM_CHECK_PASSWORD, IDC_FMTEM_CHECK_CHANGEPW, IDC_FMTEM_CHECK_CONTINUOUS,
                                 IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_FROMFILE};
 
-// Dispatches the thread's messages, timers included, for a while.
-void PumpFor(DWORD milliseconds)
-{
-    const DWORD start = ::GetTickCount();
-    MSG msg{};
-    while (::GetTickCount() - start < milliseconds) {
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
 std::wstring TempFile(const wchar_t* name)
 {
     wchar_t folder[MAX_PATH] = {};

@@ -90,3 +90,12 @@ void ShellFixture::Pump()
         ::DispatchMessageW(&msg);
     }
 }
+
+void ShellFixture::PumpFor(DWORD milliseconds)
+{
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < milliseconds) {
+        Pump();
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}

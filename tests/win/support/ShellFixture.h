@@ -40,6 +40,8 @@ protected:
     static void ClearCalls();
     // Processes the messages waiting for this thread (paints, posted messages).
     static void Pump();
+    // Dispatches the thread's messages, timers included, for a while.
+    static void PumpFor(DWORD milliseconds);
 
     CMessageBoxAnswerer boxes;
 

@@ -1,0 +1,43 @@
+#pragma once
+#include "common/CHexEdit.h"
+#include "framework/Dialog.h"
+
+#include <windows.h>
+
+#include <memory>
+
+struct AnimalReadParam;
+
+// The ISO 11784/85 page: reads animal-identification tags once on request, or
+// continuously while a reading run goes, one short-lived worker per timer tick.
+class CAnimalIDDlg : public CDialog {
+public:
+    explicit CAnimalIDDlg(HWND parent = nullptr);
+    ~CAnimalIDDlg() override;
+
+    BOOL m_bRunning = FALSE;
+    // The latest worker, kept until it has ended and the next one starts, or the window goes.
+    HANDLE m_hWorker = nullptr;
+    DWORD m_dwWorkerId = 0;
+
+    CHexEdit m_editCountry;
+    CHexEdit m_editTrailer;
+    CHexEdit m_editNational;
+
+protected:
+    BOOL OnInitDialog() override;
+    bool OnCommand(UINT id, UINT code) override;
+    void OnTimer(UINT_PTR id) override;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+
+private:
+    void OnRead();
+    void OnStartOrPause();
+    void OnStop();
+    void StartWorker();
+    bool WorkerRunning() const;
+    // Waits until the latest worker has ended, then releases its handle and record.
+    void FinishWorker();
+
+    std::unique_ptr<AnimalReadParam> m_pWorkerParam;
+};
