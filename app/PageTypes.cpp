@@ -4,6 +4,7 @@
 #include "pages/CAnimalIDDlg.h"
 #include "pages/CEM4001Dlg.h"
 #include "pages/CEM4305Dlg.h"
+#include "pages/CHitagSDlg.h"
 #include "pages/CT55x7Dlg.h"
 #include "reader/PortSetDlg.h"
 #include "res/resource.h"
@@ -21,7 +22,7 @@ std::span<const PageType> ProgramPageTypes()
         {3, ID_SET_PORT, L"Set Serial", MakePage<CPortSetDlg>},
         {5, ID_TOOLS_FORMAT_EM, L"Fomat EM", MakePage<CFormatEMDlg>},
         {6, ID_TOOLS_FORMAT_ANIMAL, L"Fomat Animal", MakePage<CFormatAnimalDlg>},
-        {7, ID_CARD_HITAGS, L"HITAGS", nullptr},
+        {7, ID_CARD_HITAGS, L"HITAGS", MakePage<CHitagSDlg>},
         {8, ID_CARD_ANIMALID, L"ISO11874/85", MakePage<CAnimalIDDlg>},
     };
     return types;

@@ -216,3 +216,17 @@
 #define IDC_FMTAN_DECNATIONAL       1144
 #define IDC_FMTAN_NEWPASSWORD       1145
 #define IDC_FMTAN_WRITE             1146
+
+// HITAG-S page (148); page p's field is IDC_HITAGS_PAGE0 + p, for p from 0 to 63.
+#define IDC_HITAGS_CLEAR            1033
+#define IDC_HITAGS_REQUEST          1061
+#define IDC_HITAGS_SELECT           1062
+#define IDC_HITAGS_WRITE            1063
+#define IDC_HITAGS_READ             1064
+#define IDC_HITAGS_S32              1092
+#define IDC_HITAGS_S256             1093
+#define IDC_HITAGS_S2048            1094
+#define IDC_HITAGS_READALL          1104
+#define IDC_HITAGS_ADDRESS          1139
+#define IDC_HITAGS_PAGE0            1142
+#define IDC_HITAGS_PAGE63           1205

@@ -196,6 +196,48 @@ int READER_CALL ATA5567_WriteAnimalID(int reader, unsigned char* record)
     return WriteAnimalRecord("ATA5567_WriteAnimalID", reader, record);
 }
 
+constexpr int kHitagResultBytes = 8;
+constexpr int kHitagPageBytes = 4;
+
+int AnswerHitagPage(int status, int page, unsigned char* result)
+{
+    if (status != 0)
+        return status;
+    Bytes stored = g_script->hitagPages[page];
+    stored.resize(kHitagPageBytes);
+    result[0] = g_script->tagHeader;
+    std::copy(stored.begin(), stored.end(), result + 1);
+    std::fill(result + 1 + kHitagPageBytes, result + kHitagResultBytes, CScriptedReader::kHitagReadTail);
+    return 0;
+}
+
+int READER_CALL HITAG_Request(int reader, unsigned char* result)
+{
+    Record("HITAG_Request", {reader});
+    return AnswerHitagPage(g_script->hitagRequestStatus, 0, result);
+}
+
+int READER_CALL HITAG_Select(int reader, unsigned char* result)
+{
+    Record("HITAG_Select", {reader});
+    return AnswerHitagPage(g_script->hitagSelectStatus, 1, result);
+}
+
+int READER_CALL HITAG_ReadPage(int reader, int page, unsigned char* result)
+{
+    Record("HITAG_ReadPage", {reader, page});
+    return AnswerHitagPage(StatusOfWord(g_script->hitagReadStatus, page), page, result);
+}
+
+int READER_CALL HITAG_WritePage(int reader, int page, unsigned char* data)
+{
+    Record("HITAG_WritePage", {reader, page}, data, kHitagPageBytes);
+    const int status = StatusOfWord(g_script->hitagWriteStatus, page);
+    if (status == 0)
+        g_script->hitagPages[page] = Bytes(data, data + kHitagPageBytes);
+    return status;
+}
+
 } // namespace
 
 CScriptedReader::CScriptedReader()
@@ -224,6 +266,10 @@ CScriptedReader::CScriptedReader()
     g_readerEntries.WriteAnimalID = WriteAnimalID;
     g_readerEntries.HITAG_AnimalTag = HITAG_AnimalTag;
     g_readerEntries.ATA5567_WriteAnimalID = ATA5567_WriteAnimalID;
+    g_readerEntries.HITAG_Request = HITAG_Request;
+    g_readerEntries.HITAG_Select = HITAG_Select;
+    g_readerEntries.HITAG_ReadPage = HITAG_ReadPage;
+    g_readerEntries.HITAG_WritePage = HITAG_WritePage;
 }
 
 CScriptedReader::~CScriptedReader()

@@ -62,6 +62,18 @@ public:
     // bytes 0-8 at answer bytes 1-9 and record bytes 9-11 at answer bytes 12-14.
     std::optional<Bytes> animal;
 
+    // HITAG S entries: the tag's pages by address, 4 bytes each (zeros for a page never
+    // set). Request answers page 0, Select page 1 and ReadPage the page asked for, with
+    // tagHeader at byte 0 of the buffer, the page at bytes 1-4 and kHitagReadTail after
+    // it; each answers its status below first. A write records the page's 4 bytes and
+    // on success keeps them.
+    static constexpr unsigned char kHitagReadTail = 0xDD;
+    std::map<int, Bytes> hitagPages;
+    int hitagRequestStatus = 0;
+    int hitagSelectStatus = 0;
+    std::map<int, int> hitagReadStatus;
+    std::map<int, int> hitagWriteStatus;
+
     std::vector<ReaderCall> calls;
     // The calls of one entry, in order.
     std::vector<ReaderCall> CallsOf(const std::string& entry) const;

@@ -1,0 +1,288 @@
+#include "pages/CHitagSDlg.h"
+
+#include "app/ResultLog.h"
+#include "common/Conversions.h"
+#include "common/EditFieldBytes.h"
+#include "framework/AppMessageBox.h"
+#include "reader/Connection.h"
+#include "reader/ReaderGate.h"
+#include "res/resource.h"
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPageCount = 64;
+constexpr int kPageBytes = 4;
+constexpr int kFirstDataPage = 2;
+// Request, Select and ReadPage fill 8 bytes: bytes 1-4 are the page.
+constexpr int kResultBytes = 8;
+constexpr int kPageOffset = 1;
+
+constexpr UINT_PTR kReadAllTimerId = 1;
+constexpr UINT kReadAllPeriodMs = 100;
+
+constexpr COLORREF kTagPageBackground = 0x0000FF;
+
+// The two low bits of the first byte of page 1 give the memory size.
+struct MemoryType {
+    int radioId;
+    int lastPage;
+};
+constexpr MemoryType kMemoryTypes[] = {{IDC_HITAGS_S32, 2}, {IDC_HITAGS_S256, 7}, {IDC_HITAGS_S2048, 63}};
+
+constexpr wchar_t kNotConnected[] = L"Serial is not open !";
+
+std::wstring ReadBlockError(int page)
+{
+    return L"Read " + std::to_wstring(page) + L" Block error";
+}
+
+} // namespace
+
+CHitagSDlg::CHitagSDlg(HWND parent) : CDialog(IDD_HITAGS, parent) {}
+
+BOOL CHitagSDlg::OnInitDialog()
+{
+    m_comboAddress.SubclassDlgItem(IDC_HITAGS_ADDRESS, m_hWnd);
+    RefreshLog();
+    ShowTip(L"");
+    // Item 0 stays empty: item p + 1 names page p.
+    m_comboAddress.AddString(L"");
+    for (int page = 0; page < kPageCount; ++page)
+        m_comboAddress.AddString(std::to_wstring(page).c_str());
+    m_comboAddress.SetCurSel(1);
+    for (int page = 0; page < kPageCount; ++page)
+        SetByteLimit(PageField(page), kPageBytes);
+    return TRUE;
+}
+
+bool CHitagSDlg::OnCommand(UINT id, UINT code)
+{
+    if (code != BN_CLICKED)
+        return false;
+    switch (id) {
+    case IDC_HITAGS_REQUEST:
+        OnRequest();
+        return true;
+    case IDC_HITAGS_SELECT:
+        OnSelect();
+        return true;
+    case IDC_HITAGS_WRITE:
+        OnWritePage();
+        return true;
+    case IDC_HITAGS_READ:
+        OnReadPage();
+        return true;
+    case IDC_HITAGS_CLEAR:
+        OnClear();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CHitagSDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result)
+{
+    const HDC dc = reinterpret_cast<HDC>(wParam);
+    switch (msg) {
+    case WM_ERASEBKGND:
+        result = TRUE;
+        return true;
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        result = reinterpret_cast<INT_PTR>(TransparentCtlColor(msg, dc));
+        return true;
+    case WM_CTLCOLOREDIT: {
+        // Pages 0 and 1 (UID and configuration) stand out in red; the default colours
+        // are set first, or they would paint over the red.
+        const HWND field = reinterpret_cast<HWND>(lParam);
+        if (field != PageField(0) && field != PageField(1))
+            return false;
+        result = static_cast<INT_PTR>(::DefWindowProcW(m_hWnd, msg, wParam, lParam));
+        ::SetBkColor(dc, kTagPageBackground);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+HWND CHitagSDlg::PageField(int page) const
+{
+    return GetDlgItem(IDC_HITAGS_PAGE0 + page);
+}
+
+int CHitagSDlg::SelectedPage() const
+{
+    const int item = m_comboAddress.GetCurSel();
+    return item >= 1 && item <= kPageCount ? item - 1 : -1;
+}
+
+void CHitagSDlg::EmptyDataPages()
+{
+    for (int page = kFirstDataPage; page < kPageCount; ++page)
+        ::SetWindowTextW(PageField(page), L"");
+}
+
+void CHitagSDlg::Warn(const std::wstring& text)
+{
+    AppMessageBox(m_hWnd, text.c_str(), nullptr, MB_OK);
+}
+
+void CHitagSDlg::OnRequest()
+{
+    if (!g_bConnected) {
+        ShowTip(kNotConnected);
+        return;
+    }
+    unsigned char result[kResultBytes] = {};
+    const int status = Reader().HITAG_Request(0, result);
+    if (status == 0) {
+        SetBytes(PageField(0), result + kPageOffset, kPageBytes);
+        ShowTip(L"HITAG_Request Successs");
+        ReportResult(0, kResultSuccess, L"HITAG_Request", L"Successs");
+        Reader().SysBeep(0);
+    } else {
+        const std::wstring error = FormatErrorCodeW(status);
+        ShowTip(L"HITAG_Request " + error);
+        ReportResult(0, kResultFailure, L"HITAG_Request", error);
+    }
+    RefreshLog();
+}
+
+void CHitagSDlg::OnSelect()
+{
+    if (!g_bConnected) {
+        ShowTip(kNotConnected);
+        return;
+    }
+    unsigned char result[kResultBytes] = {};
+    const int status = Reader().HITAG_Select(0, result);
+    if (status == 0) {
+        SetBytes(PageField(1), result + kPageOffset, kPageBytes);
+        const unsigned sizeBits = result[kPageOffset] & 3u;
+        if (sizeBits < std::size(kMemoryTypes)) {
+            const MemoryType& type = kMemoryTypes[sizeBits];
+            ::CheckRadioButton(m_hWnd, IDC_HITAGS_S32, IDC_HITAGS_S2048, type.radioId);
+            m_nLastPage = type.lastPage;
+        }
+        ShowTip(L"HITAG_Select Successs");
+        ReportResult(0, kResultSuccess, L"HITAG_Select", L"Success");
+        Reader().SysBeep(0);
+    } else {
+        const std::wstring error = FormatErrorCodeW(status);
+        ShowTip(L"HITAG_Select" + error);
+        ReportResult(0, kResultFailure, L"HITAG_Select", error);
+    }
+    RefreshLog();
+}
+
+void CHitagSDlg::OnWritePage()
+{
+    if (!g_bConnected) {
+        ShowTip(kNotConnected);
+        return;
+    }
+    const int page = SelectedPage();
+    if (page < 0) {
+        Warn(L"please select a page address");
+        return;
+    }
+    // The reader writes one whole page: a shorter entry would leave bytes undefined.
+    std::vector<unsigned char> data = GetBytes(PageField(page));
+    if (data.size() < kPageBytes) {
+        Warn(L"please in put number to " + std::to_wstring(page) + L" edit");
+        return;
+    }
+    const int status = Reader().HITAG_WritePage(0, page, data.data());
+    if (status == 0) {
+        Reader().SysBeep(0);
+        ShowTip(L"HITAG_WritePage Success");
+        ReportResult(0, kResultSuccess, L"HITAG_WritePage", L"Success");
+    } else {
+        const std::wstring error = FormatErrorCodeW(status);
+        ShowTip(L"HITAG_WritePage " + error);
+        ReportResult(0, kResultFailure, L"HITAG_WritePage", error);
+    }
+    RefreshLog();
+}
+
+void CHitagSDlg::OnReadPage()
+{
+    if (!g_bConnected) {
+        ShowTip(kNotConnected);
+        return;
+    }
+    if (IsDlgButtonChecked(IDC_HITAGS_READALL) == BST_CHECKED) {
+        StartReadAll();
+        RefreshLog();
+        return;
+    }
+    const int page = SelectedPage();
+    if (page < 0) {
+        Warn(L"please select a page address");
+        return;
+    }
+    unsigned char result[kResultBytes] = {};
+    const int status = Reader().HITAG_ReadPage(0, page, result);
+    if (status == 0) {
+        SetBytes(PageField(page), result + kPageOffset, kPageBytes);
+        Reader().SysBeep(0);
+        ShowTip(L"HITAG_ReadPage Success");
+        ReportResult(0, kResultSuccess, L"HITAG_ReadPage", L"Success");
+    } else {
+        ShowTip(ReadBlockError(page));
+        ReportResult(0, kResultFailure, L"HITAG_ReadPage", FormatErrorCodeW(status));
+    }
+    RefreshLog();
+}
+
+void CHitagSDlg::OnClear()
+{
+    EmptyDataPages();
+}
+
+void CHitagSDlg::StartReadAll()
+{
+    m_nReadAllCursor = kFirstDataPage;
+    EmptyDataPages();
+    SetTimer(kReadAllTimerId, kReadAllPeriodMs);
+    m_bReadingAll = true;
+}
+
+void CHitagSDlg::StopReadAll()
+{
+    KillTimer(kReadAllTimerId);
+    m_bReadingAll = false;
+}
+
+void CHitagSDlg::OnTimer(UINT_PTR id)
+{
+    if (id == kReadAllTimerId && m_bReadingAll)
+        ReadAllStep();
+}
+
+void CHitagSDlg::ReadAllStep()
+{
+    const int page = m_nReadAllCursor;
+    unsigned char result[kResultBytes] = {};
+    const bool read = Reader().HITAG_ReadPage(0, page, result) == 0;
+    if (read) {
+        SetBytes(PageField(page), result + kPageOffset, kPageBytes);
+        Reader().SysBeep(0);
+    } else {
+        ::SetWindowTextW(PageField(page), L"");
+        ShowTip(ReadBlockError(page));
+        StopReadAll();
+    }
+    m_nReadAllCursor = page + 1;
+    if (m_nReadAllCursor > m_nLastPage) {
+        StopReadAll();
+        if (read)
+            ShowTip(L"Read HITAG success !");
+    }
+}
