@@ -4,6 +4,8 @@
 #include "common/Conversions.h"
 #include "reader/ReaderGate.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr unsigned char kFlagSet = 1;
@@ -48,8 +50,9 @@ int CAnimalIdentityKind::Write(CReaderGate& reader, ChipType chip, unsigned char
 // Both flag bytes belong to the identity, so a tag verifies only when they read 1.
 IdentityBytes CAnimalIdentityKind::IdentityInBuffer(const unsigned char* buffer) const
 {
-    IdentityBytes record(buffer + 1, buffer + 1 + kCodesAndFlags);
-    record.insert(record.end(), buffer + kUserDataInBuffer, buffer + kBufferSize);
+    IdentityBytes record(kRecordSize);
+    std::copy_n(buffer + 1, kCodesAndFlags, record.begin());
+    std::copy_n(buffer + kUserDataInBuffer, kUserBytes, record.begin() + kCodesAndFlags);
     return record;
 }
 

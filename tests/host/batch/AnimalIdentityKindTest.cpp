@@ -196,7 +196,9 @@ TEST_F(AnimalBatchOnSimulator, ContinuousIncreaseGivesBlankT5577TagsConsecutiveN
 TEST_F(AnimalBatchOnSimulator, FromFileBatchWritesEveryRecordOnceOnEveryChipType)
 {
     const std::vector<std::string> list = {"01234567890384ABCDEF", "3FFFFFFFFF03FF000000", "0000000000000000FFFF"};
+    // "Change PW" always comes with "Password": a blank EM4305 takes the login 00000000.
     WriteSettings em4305 = Chip(ChipType::Em4305);
+    em4305.login = true;
     em4305.changePassword = true;
     em4305.newPassword = {0xA1, 0xB2, 0xC3, 0xD4};
     struct Case {
