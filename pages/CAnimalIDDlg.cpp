@@ -77,8 +77,6 @@ CAnimalIDDlg::CAnimalIDDlg(HWND parent) : CDialog(IDD_ANIMALID, parent) {}
 
 CAnimalIDDlg::~CAnimalIDDlg()
 {
-    if (m_pWorkerParam)
-        m_pWorkerParam->bWindowClosing = true;
     FinishWorker();
 }
 
@@ -123,8 +121,6 @@ bool CAnimalIDDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR& result)
     case WM_DESTROY:
         // The page object outlives its window: a worker still reading must neither
         // write into the going window nor outlive it.
-        if (m_pWorkerParam)
-            m_pWorkerParam->bWindowClosing = true;
         FinishWorker();
         return false;
     default:
@@ -192,14 +188,12 @@ bool CAnimalIDDlg::WorkerRunning() const
 
 void CAnimalIDDlg::StartWorker()
 {
-    FinishWorker();
+    FinishWorker(); // the previous worker has ended: only its handle and record are left
     auto param = std::make_unique<AnimalReadParam>(m_hWnd);
-    DWORD id = 0;
-    const HANDLE thread = ::CreateThread(nullptr, 0, AnimalReadThreadProc, param.get(), 0, &id);
+    const HANDLE thread = ::CreateThread(nullptr, 0, AnimalReadThreadProc, param.get(), 0, nullptr);
     if (thread == nullptr)
         return; // not reported: the next tick tries again
     m_hWorker = thread;
-    m_dwWorkerId = id;
     m_pWorkerParam = std::move(param);
 }
 
@@ -207,6 +201,7 @@ void CAnimalIDDlg::FinishWorker()
 {
     if (m_hWorker == nullptr)
         return;
+    m_pWorkerParam->bWindowClosing = true;
     WaitHandlingSentMessages(m_hWorker);
     ::CloseHandle(m_hWorker);
     m_hWorker = nullptr;

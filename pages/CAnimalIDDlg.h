@@ -18,7 +18,6 @@ public:
     BOOL m_bRunning = FALSE;
     // The latest worker, kept until it has ended and the next one starts, or the window goes.
     HANDLE m_hWorker = nullptr;
-    DWORD m_dwWorkerId = 0;
 
     CHexEdit m_editCountry;
     CHexEdit m_editTrailer;
@@ -36,7 +35,8 @@ private:
     void OnStop();
     void StartWorker();
     bool WorkerRunning() const;
-    // Waits until the latest worker has ended, then releases its handle and record.
+    // Tells the latest worker to leave the window alone, waits until it has ended (the
+    // texts it sends meanwhile are handled), then releases its handle and record.
     void FinishWorker();
 
     std::unique_ptr<AnimalReadParam> m_pWorkerParam;

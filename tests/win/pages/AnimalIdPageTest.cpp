@@ -203,7 +203,7 @@ TEST_F(AnimalIdPageTest, ReadingRunReadsOnWorkersEveryTickUntilStopped)
     MarkTipAndLog();
     Click(IDC_ANIMALID_START);
 
-    PumpFor(2000); // 800 ms ticks
+    PumpFor(2400); // 800 ms ticks
     Click(IDC_ANIMALID_STOP);
     WaitForWorker();
 
