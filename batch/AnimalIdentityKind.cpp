@@ -78,5 +78,6 @@ void CAnimalIdentityKind::Increase(IdentityBytes& identity) const
 
 std::string CAnimalIdentityKind::CounterLine(BatchRun, long long counter, std::string_view suffix) const
 {
-    return "Tag Counter: " + std::to_string(counter) + std::string(suffix);
+    // A blank keeps the counter apart from the record after it, so the two never read as one number.
+    return "Tag Counter: " + std::to_string(counter) + (suffix.empty() ? "" : " ") + std::string(suffix);
 }

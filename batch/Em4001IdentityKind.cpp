@@ -42,5 +42,7 @@ std::string CEm4001IdentityKind::CounterLine(BatchRun run, long long counter, st
     // The list batch's line has two blanks after the colon and one before the entry.
     if (run == BatchRun::FromFileBatch)
         return "Tag counter:  " + std::to_string(counter) + " " + std::string(suffix);
-    return "Tag counter: " + std::to_string(counter) + std::string(suffix);
+    // A blank keeps the counter apart from the ID after it: "1" and "0100000001" must
+    // not read as the one number 10100000001.
+    return "Tag counter: " + std::to_string(counter) + (suffix.empty() ? "" : " ") + std::string(suffix);
 }

@@ -150,7 +150,7 @@ void ExpectCounterLines(const std::wstring& step, const std::vector<std::wstring
         Fail(step, std::to_wstring(count) + L" counter lines", std::to_wstring(lines.size()) + L" lines");
     for (size_t i = 0; i < count; ++i)
         Expect(step + L": line " + std::to_wstring(i + 1),
-               L"Tag counter: " + std::to_wstring(i + 1) + HexId(firstId + i), lines[i]);
+               L"Tag counter: " + std::to_wstring(i + 1) + L" " + HexId(firstId + i), lines[i]);
 }
 
 // The trace's counted tags, each given the next ID: the same IDs the counter lines show.

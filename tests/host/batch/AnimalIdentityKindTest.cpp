@@ -109,8 +109,8 @@ TEST(AnimalIdentityKind, PageValues)
     for (const BatchRun run : {BatchRun::None, BatchRun::ContinuousBatch, BatchRun::FromFileBatch})
         EXPECT_EQ(kKind.ReadBackAttempts(run), 1);
     EXPECT_EQ(kKind.CounterLine(BatchRun::ContinuousRead, 7, {}), "Tag Counter: 7");
-    EXPECT_EQ(kKind.CounterLine(BatchRun::ContinuousBatch, 12, "01234567890384ABCDEF"), "Tag Counter: 1201234567890384ABCDEF");
-    EXPECT_EQ(kKind.CounterLine(BatchRun::FromFileBatch, 3, "01234567890384ABCDEF"), "Tag Counter: 301234567890384ABCDEF");
+    EXPECT_EQ(kKind.CounterLine(BatchRun::ContinuousBatch, 12, "01234567890384ABCDEF"), "Tag Counter: 12 01234567890384ABCDEF");
+    EXPECT_EQ(kKind.CounterLine(BatchRun::FromFileBatch, 3, "01234567890384ABCDEF"), "Tag Counter: 3 01234567890384ABCDEF");
 }
 
 namespace {
@@ -186,7 +186,7 @@ TEST_F(AnimalBatchOnSimulator, ContinuousIncreaseGivesBlankT5577TagsConsecutiveN
     for (std::size_t i = 0; i < counted.size(); ++i) {
         const std::uint64_t national = (first + i) % (CAnimalIdentityKind::kNationalCodeMax + 1);
         EXPECT_EQ(counted[i].written, RecordOf(national, 999, 0x123456)) << i;
-        EXPECT_EQ(counted[i].lines, std::vector<std::string>{"Tag Counter: " + std::to_string(i + 1) + "suffix"});
+        EXPECT_EQ(counted[i].lines, std::vector<std::string>{"Tag Counter: " + std::to_string(i + 1) + " suffix"});
         records.push_back(counted[i].written);
     }
     ExpectTagsCarry(records);
@@ -221,7 +221,7 @@ TEST_F(AnimalBatchOnSimulator, FromFileBatchWritesEveryRecordOnceOnEveryChipType
         ASSERT_EQ(counted.size(), list.size());
         std::vector<IdentityBytes> records;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            EXPECT_EQ(counted[i].lines, std::vector<std::string>{"Tag Counter: " + std::to_string(i + 1) + list[i]});
+            EXPECT_EQ(counted[i].lines, std::vector<std::string>{"Tag Counter: " + std::to_string(i + 1) + " " + list[i]});
             EXPECT_EQ(Hex(counted[i].written), list[i].substr(0, 14) + "0101" + list[i].substr(14));
             records.push_back(counted[i].written);
         }

@@ -107,7 +107,7 @@ TEST_F(BatchEngine, ContinuousBatchCountsAVerifiedTagOnceAndIncreases)
 
     TickResult tick = m_engine.Tick("0123456789");
     EXPECT_EQ(tick.outcome, TickOutcome::Counted);
-    EXPECT_EQ(tick.lines, Calls{"Tag counter: 10123456789"});
+    EXPECT_EQ(tick.lines, Calls{"Tag counter: 1 0123456789"});
     EXPECT_EQ(tick.written, Bytes(kId));
     EXPECT_EQ(tick.tagCounter, 1);
     EXPECT_EQ(m_engine.CurrentIdentity(), Bytes({0x01, 0x23, 0x45, 0x67, 0x8A}));
@@ -121,7 +121,7 @@ TEST_F(BatchEngine, ContinuousBatchCountsAVerifiedTagOnceAndIncreases)
     m_fake.LayTag({});
     tick = m_engine.Tick("012345678A");
     EXPECT_EQ(tick.outcome, TickOutcome::Counted);
-    EXPECT_EQ(tick.lines, Calls{"Tag counter: 2012345678A"});
+    EXPECT_EQ(tick.lines, Calls{"Tag counter: 2 012345678A"});
     EXPECT_EQ(m_fake.tagId, (Id{0x01, 0x23, 0x45, 0x67, 0x8A}));
 }
 

@@ -122,7 +122,7 @@ TEST_F(BatchOnSimulator, ContinuousIncreaseWritesAThousandConsecutiveIds)
     for (std::size_t i = 0; i < m_counts.size(); ++i) {
         EXPECT_EQ(NumberOf(m_counts[i].id), first + i);
         EXPECT_EQ(m_counts[i].tag, static_cast<int>(i) + 1);
-        EXPECT_EQ(m_counts[i].line, "Tag counter: " + std::to_string(i + 1) + Hex(m_counts[i].id));
+        EXPECT_EQ(m_counts[i].line, "Tag counter: " + std::to_string(i + 1) + " " + Hex(m_counts[i].id));
     }
     ExpectEveryCountedTagKeepsItsId();
     EXPECT_EQ(m_engine.TagCounter(), 1000);

@@ -390,7 +390,7 @@ TEST_F(FormatAnimalPageTest, ContinuousBatchIncreasesTheNationalCodeAloneAndWrap
     EXPECT_EQ(Log().Text(0), L"......");
 
     Tick(1);
-    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag Counter: 13FFFFFFFFE0384ABCDEF"});
+    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag Counter: 1 3FFFFFFFFE0384ABCDEF"});
     EXPECT_EQ(Texts(std::initializer_list<int>{IDC_FMTAN_HEXNATIONAL, IDC_FMTAN_DECNATIONAL, IDC_FMTAN_HEXCOUNTRY, IDC_FMTAN_DECCOUNTRY}),
               (std::vector<std::wstring>{L"3FFFFFFFFF", L"274877906943", L"0384", L"typed"}));
     Tick(1);
@@ -400,8 +400,8 @@ TEST_F(FormatAnimalPageTest, ContinuousBatchIncreasesTheNationalCodeAloneAndWrap
     Tick(1);
     reader->animal = kOtherAnswer;
     Tick(1);
-    EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"Tag Counter: 13FFFFFFFFE0384ABCDEF", L"Tag Counter: 23FFFFFFFFF0384ABCDEF",
-                                                  L"Tag Counter: 300000000000384ABCDEF"}));
+    EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"Tag Counter: 1 3FFFFFFFFE0384ABCDEF", L"Tag Counter: 2 3FFFFFFFFF0384ABCDEF",
+                                                  L"Tag Counter: 3 00000000000384ABCDEF"}));
     const std::vector<Bytes> written = Written("WriteAnimalID");
     ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(written[2], (Bytes{0, 0, 0, 0, 0, 0x03, 0x84, 1, 1, 0xAB, 0xCD, 0xEF}));
@@ -421,7 +421,7 @@ TEST_F(FormatAnimalPageTest, ContinuousBatchWithoutIncreaseLeavesTheFieldsAndNev
     SetCodes(L"0123456789", L"0384", L"ABCDEF");
     Press(IDC_FMTAN_WRITE);
     Tick(1);
-    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag Counter: 10123456789" L"0384ABCDEF"});
+    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag Counter: 1 0123456789" L"0384ABCDEF"});
     // The operator's typing during the batch shows in the next line; the record stays.
     SetText(IDC_FMTAN_HEXUSER, L"000000");
 
@@ -439,7 +439,7 @@ TEST_F(FormatAnimalPageTest, ContinuousBatchWithoutIncreaseLeavesTheFieldsAndNev
     reader->writable = true;
     reader->animal = kOtherAnswer;
     Tick(1);
-    EXPECT_EQ(LastLine(), L"Tag Counter: 20123456789" L"0384000000");
+    EXPECT_EQ(LastLine(), L"Tag Counter: 2 0123456789" L"0384000000");
     EXPECT_EQ(Text(IDC_FMTAN_HEXNATIONAL), L"0123456789");
     EXPECT_EQ(Written("ATA5567_WriteAnimalID").back(), kRecord);
 }
@@ -456,7 +456,7 @@ TEST_F(FormatAnimalPageTest, FromFileBatchWritesEachTwentyDigitLineAsARecordAndF
     for (const int id : kBatchDisabled)
         EXPECT_FALSE(Enabled(id));
     Tick(2);
-    EXPECT_EQ(LastLine(), L"Tag Counter: 101234567890384ABCDEF");
+    EXPECT_EQ(LastLine(), L"Tag Counter: 1 01234567890384ABCDEF");
     EXPECT_EQ(ProgressPos(), 1);
     for (const int field : kCodeFields)
         EXPECT_EQ(Text(field), L"") << "a list batch shows no fields";
@@ -465,7 +465,7 @@ TEST_F(FormatAnimalPageTest, FromFileBatchWritesEachTwentyDigitLineAsARecordAndF
     Tick(2);
     const std::vector<std::wstring> lines = Lines();
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[3], L"Tag Counter: 23FFFFFFFFF03FF000001");
+    EXPECT_EQ(lines[3], L"Tag Counter: 2 3FFFFFFFFF03FF000001");
     EXPECT_EQ(lines[4], L"标签写完了/Finish Writting！");
     EXPECT_EQ(Written("WriteAnimalID"),
               (std::vector<Bytes>{kRecord, Bytes{0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0xFF, 1, 1, 0x00, 0x00, 0x01}}));

@@ -414,7 +414,7 @@ TEST_F(FormatEmPageTest, ContinuousBatchWithIncreaseWrapsAfterTheLargestIdAndSto
     EXPECT_TRUE(reader->calls.empty());
 
     Tick(1);
-    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag counter: 1FFFFFFFFFF"});
+    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag counter: 1 FFFFFFFFFF"});
     EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"0000000000");
     EXPECT_EQ(Text(IDC_FMTEM_DECID), L"0");
 
@@ -426,7 +426,7 @@ TEST_F(FormatEmPageTest, ContinuousBatchWithIncreaseWrapsAfterTheLargestIdAndSto
 
     reader->tag = kOtherId;
     Tick(1);
-    EXPECT_EQ(LastLine(), L"Tag counter: 20000000000");
+    EXPECT_EQ(LastLine(), L"Tag counter: 2 0000000000");
     EXPECT_EQ(Written("WriteEM4001"), std::vector<Bytes>{Bytes(5, 0)});
     EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"0000000001");
     EXPECT_EQ(Text(IDC_FMTEM_DEC3), L"1");
@@ -436,7 +436,7 @@ TEST_F(FormatEmPageTest, ContinuousBatchWithIncreaseWrapsAfterTheLargestIdAndSto
     EXPECT_TRUE(Lines().empty());
     reader->tag = kOtherId;
     Tick(1);
-    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag counter: 30000000001"});
+    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag counter: 3 0000000001"});
 
     Press(IDC_FMTEM_WRITE);
     EXPECT_EQ(LastLine(), L"停止写标签。/Stop writting");
@@ -456,7 +456,7 @@ TEST_F(FormatEmPageTest, StoppedBatchOnT55x7KeepsThePasswordControlsDisabled)
     Press(IDC_FMTEM_WRITE);
     Tick(1);
     EXPECT_EQ(Written("ATA5567_WriteEM4001"), std::vector<Bytes>{kId0123456789});
-    EXPECT_EQ(LastLine(), L"Tag counter: 10123456789");
+    EXPECT_EQ(LastLine(), L"Tag counter: 1 0123456789");
 
     Press(IDC_FMTEM_WRITE);
 
