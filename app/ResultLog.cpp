@@ -63,3 +63,19 @@ HBRUSH TransparentCtlColor(UINT ctlColorMsg, HDC dc)
     ::SetBkMode(dc, TRANSPARENT);
     return static_cast<HBRUSH>(::GetStockObject(HOLLOW_BRUSH));
 }
+
+bool HandlePageBackground(UINT msg, WPARAM wParam, INT_PTR& result)
+{
+    switch (msg) {
+    case WM_ERASEBKGND:
+        result = TRUE;
+        return true;
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        result = reinterpret_cast<INT_PTR>(TransparentCtlColor(msg, reinterpret_cast<HDC>(wParam)));
+        return true;
+    default:
+        return false;
+    }
+}

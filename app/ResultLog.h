@@ -27,3 +27,6 @@ void ShowBaud(const std::wstring& text);
 // background and a hollow brush; null for every other kind, which keeps its defaults).
 void PaintNothing(HWND page);
 HBRUSH TransparentCtlColor(UINT ctlColorMsg, HDC dc);
+// The background every page shares: nothing erased, and the transparent control colours
+// above, so the upper pane's colour shows through. False for any other message.
+bool HandlePageBackground(UINT msg, WPARAM wParam, INT_PTR& result);

@@ -109,23 +109,13 @@ bool CAnimalIDDlg::OnCommand(UINT id, UINT code)
 
 bool CAnimalIDDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR& result)
 {
-    switch (msg) {
-    case WM_ERASEBKGND:
-        result = TRUE;
-        return true;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-        result = reinterpret_cast<INT_PTR>(TransparentCtlColor(msg, reinterpret_cast<HDC>(wParam)));
-        return true;
-    case WM_DESTROY:
+    if (msg == WM_DESTROY) {
         // The page object outlives its window: a worker still reading must neither
         // write into the going window nor outlive it.
         FinishWorker();
         return false;
-    default:
-        return false;
     }
+    return HandlePageBackground(msg, wParam, result);
 }
 
 void CAnimalIDDlg::OnRead()

@@ -38,18 +38,7 @@ bool CEM4001Dlg::OnCommand(UINT id, UINT code)
 
 bool CEM4001Dlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR& result)
 {
-    switch (msg) {
-    case WM_ERASEBKGND:
-        result = TRUE;
-        return true;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-        result = reinterpret_cast<INT_PTR>(TransparentCtlColor(msg, reinterpret_cast<HDC>(wParam)));
-        return true;
-    default:
-        return false;
-    }
+    return HandlePageBackground(msg, wParam, result);
 }
 
 void CEM4001Dlg::OnRead()

@@ -95,14 +95,6 @@ bool CEM4305Dlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& resu
     case WM_PAINT:
         PaintNothing(m_hWnd);
         return true;
-    case WM_ERASEBKGND:
-        result = TRUE;
-        return true;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-        result = reinterpret_cast<INT_PTR>(TransparentCtlColor(msg, reinterpret_cast<HDC>(wParam)));
-        return true;
     case WM_CTLCOLOREDIT: {
         // The UID and password words on red, the configuration word on yellow,
         // behind the text only: the field keeps the standard brush.
@@ -115,7 +107,7 @@ bool CEM4305Dlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& resu
         return true;
     }
     default:
-        return false;
+        return HandlePageBackground(msg, wParam, result);
     }
 }
 

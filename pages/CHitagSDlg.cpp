@@ -88,14 +88,6 @@ bool CHitagSDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& resu
 {
     const HDC dc = reinterpret_cast<HDC>(wParam);
     switch (msg) {
-    case WM_ERASEBKGND:
-        result = TRUE;
-        return true;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-        result = reinterpret_cast<INT_PTR>(TransparentCtlColor(msg, dc));
-        return true;
     case WM_CTLCOLOREDIT: {
         // Pages 0 and 1 (UID and configuration) stand out in red; the default colours
         // are set first, or they would paint over the red.
@@ -107,7 +99,7 @@ bool CHitagSDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& resu
         return true;
     }
     default:
-        return false;
+        return HandlePageBackground(msg, wParam, result);
     }
 }
 

@@ -86,21 +86,11 @@ bool CPortSetDlg::OnCommand(UINT id, UINT code)
 
 bool CPortSetDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR& result)
 {
-    switch (msg) {
-    case WM_PAINT:
+    if (msg == WM_PAINT) {
         PaintNothing(m_hWnd);
         return true;
-    case WM_ERASEBKGND:
-        result = TRUE;
-        return true;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-        result = reinterpret_cast<INT_PTR>(TransparentCtlColor(msg, reinterpret_cast<HDC>(wParam)));
-        return true;
-    default:
-        return false;
     }
+    return HandlePageBackground(msg, wParam, result);
 }
 
 void CPortSetDlg::OnConnect()
