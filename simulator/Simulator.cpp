@@ -429,91 +429,53 @@ int CSimulator::FormatHitagS(CHitagSTag& tag, const Bits& frame, std::uint8_t tt
     return RunWrites(steps, kHitagPageWriteMicros, tag);
 }
 
-int CSimulator::WriteEM4001(int reader, unsigned char* id)
+std::optional<Bits> CSimulator::Em4100FrameArg(int reader, const unsigned char* id)
 {
     Arg("reader", reader);
     In("id", id, 5);
     if (id == nullptr)
-        return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CEm4305Tag* tag = ChipInField<CEm4305Tag>();
-    if (tag == nullptr)
-        return kStatusNoTag;
-    return FormatEm4305(*tag, EncodeEm4100({id[0], id[1], id[2], id[3], id[4]}), em4305::kEm4100Format);
+        return std::nullopt;
+    return EncodeEm4100({id[0], id[1], id[2], id[3], id[4]});
+}
+
+std::optional<Bits> CSimulator::FdxbFrameArg(int reader, const unsigned char* record)
+{
+    Arg("reader", reader);
+    In("record", record, 12);
+    const auto id = record ? RecordToAnimal(record) : std::nullopt;
+    if (!id)
+        return std::nullopt;
+    return EncodeFdxb(*id);
+}
+
+int CSimulator::WriteEM4001(int reader, unsigned char* id)
+{
+    return WriteEmulation(reader, Em4100FrameArg(reader, id), &CSimulator::FormatEm4305, em4305::kEm4100Format);
 }
 
 int CSimulator::WriteAnimalID(int reader, unsigned char* record)
 {
-    Arg("reader", reader);
-    In("record", record, 12);
-    const auto id = record ? RecordToAnimal(record) : std::nullopt;
-    if (!id)
-        return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CEm4305Tag* tag = ChipInField<CEm4305Tag>();
-    if (tag == nullptr)
-        return kStatusNoTag;
-    return FormatEm4305(*tag, EncodeFdxb(*id), em4305::kFdxbFormat);
+    return WriteEmulation(reader, FdxbFrameArg(reader, record), &CSimulator::FormatEm4305, em4305::kFdxbFormat);
 }
 
 int CSimulator::ATA5567_WriteEM4001(int reader, unsigned char* id)
 {
-    Arg("reader", reader);
-    In("id", id, 5);
-    if (id == nullptr)
-        return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CT55x7Tag* tag = ChipInField<CT55x7Tag>();
-    if (tag == nullptr)
-        return kStatusNoTag;
-    return FormatT55x7(*tag, EncodeEm4100({id[0], id[1], id[2], id[3], id[4]}), t55x7::kEm4100Config);
+    return WriteEmulation(reader, Em4100FrameArg(reader, id), &CSimulator::FormatT55x7, t55x7::kEm4100Config);
 }
 
 int CSimulator::ATA5567_WriteAnimalID(int reader, unsigned char* record)
 {
-    Arg("reader", reader);
-    In("record", record, 12);
-    const auto id = record ? RecordToAnimal(record) : std::nullopt;
-    if (!id)
-        return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CT55x7Tag* tag = ChipInField<CT55x7Tag>();
-    if (tag == nullptr)
-        return kStatusNoTag;
-    return FormatT55x7(*tag, EncodeFdxb(*id), t55x7::kFdxbConfig);
+    return WriteEmulation(reader, FdxbFrameArg(reader, record), &CSimulator::FormatT55x7, t55x7::kFdxbConfig);
 }
 
 int CSimulator::HITAG_EM4001(int reader, unsigned char* id)
 {
-    Arg("reader", reader);
-    In("id", id, 5);
-    if (id == nullptr)
-        return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CHitagSTag* tag = ChipInField<CHitagSTag>();
-    if (tag == nullptr)
-        return kStatusNoTag;
-    return FormatHitagS(*tag, EncodeEm4100({id[0], id[1], id[2], id[3], id[4]}), hitags::kEm4100Ttf);
+    return WriteEmulation(reader, Em4100FrameArg(reader, id), &CSimulator::FormatHitagS, hitags::kEm4100Ttf);
 }
 
 int CSimulator::HITAG_AnimalTag(int reader, unsigned char* record)
 {
-    Arg("reader", reader);
-    In("record", record, 12);
-    const auto id = record ? RecordToAnimal(record) : std::nullopt;
-    if (!id)
-        return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CHitagSTag* tag = ChipInField<CHitagSTag>();
-    if (tag == nullptr)
-        return kStatusNoTag;
-    return FormatHitagS(*tag, EncodeFdxb(*id), hitags::kFdxbTtf);
+    return WriteEmulation(reader, FdxbFrameArg(reader, record), &CSimulator::FormatHitagS, hitags::kFdxbTtf);
 }
 
 // ---- EM4205/4305 ----

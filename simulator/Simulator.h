@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <type_traits>
 
 namespace sim {
 
@@ -71,6 +72,25 @@ private:
     int FormatEm4305(CEm4305Tag& tag, const Bits& frame, std::uint32_t format);
     int FormatT55x7(CT55x7Tag& tag, const Bits& frame, std::uint32_t config);
     int FormatHitagS(CHitagSTag& tag, const Bits& frame, std::uint8_t ttf);
+    // The frame an emulation write lays into a chip, made from the caller's ID or
+    // record; nothing when the buffer is missing or the record cannot be carried.
+    std::optional<Bits> Em4100FrameArg(int reader, const unsigned char* id);
+    std::optional<Bits> FdxbFrameArg(int reader, const unsigned char* record);
+    // The steps the six emulation writes share: the frame, the reader and the chip
+    // are checked, then the chip is formatted with the given setting.
+    template <typename Chip, typename Setting>
+    int WriteEmulation(int reader, const std::optional<Bits>& frame,
+                       int (CSimulator::*format)(Chip&, const Bits&, Setting), std::type_identity_t<Setting> setting)
+    {
+        if (!frame)
+            return kStatusBadArgument;
+        if (const int status = Ready(reader))
+            return status;
+        Chip* tag = ChipInField<Chip>();
+        if (tag == nullptr)
+            return kStatusNoTag;
+        return (this->*format)(*tag, *frame, setting);
+    }
 
     Scenario m_scenario;
     CAntenna m_antenna;
