@@ -10,7 +10,10 @@ namespace fs = std::filesystem;
 
 CProgramRun::CProgramRun(fs::path binDir, const std::wstring& name) : m_binDir(std::move(binDir))
 {
-    m_folder = fs::temp_directory_path() / (L"korvel-e2e-" + name + L"-" + std::to_wstring(GetCurrentProcessId()));
+    // Chinese in the folder name: the library, its scenario and trace, the help file and the
+    // list files must all be found through paths that are not plain ASCII.
+    m_folder = fs::temp_directory_path() /
+               (L"korvel-e2e-" + name + L"-读写器-" + std::to_wstring(GetCurrentProcessId()));
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
     fs::create_directories(m_folder);
