@@ -93,22 +93,24 @@
 #define IDC_EM4001_DATA             1017
 #define IDC_EM4001_READ             1061
 
+// Both batch writer pages (144, 145): the controls they share, under the same numbers.
+#define IDC_BATCH_PASSWORD          1041
+#define IDC_BATCH_MSGLIST           1060
+#define IDC_BATCH_CHECK_PASSWORD    1104
+#define IDC_BATCH_CHECK_CHANGEPW    1107
+#define IDC_BATCH_CHECK_INCREASE    1109
+#define IDC_BATCH_CHECK_FROMFILE    1110
+#define IDC_BATCH_READ              1111
+#define IDC_BATCH_CHIPTYPE          1129
+#define IDC_BATCH_CHECK_CONTINUOUS  1136
+#define IDC_BATCH_NEWPASSWORD       1145
+#define IDC_BATCH_WRITE             1146
+
 // EM4001-ID batch writer page (144).
 #define IDC_FMTEM_DECID             1016
-#define IDC_FMTEM_PASSWORD          1041
-#define IDC_FMTEM_MSGLIST           1060
-#define IDC_FMTEM_CHECK_PASSWORD    1104
-#define IDC_FMTEM_CHECK_CHANGEPW    1107
-#define IDC_FMTEM_CHECK_INCREASE    1109
-#define IDC_FMTEM_CHECK_FROMFILE    1110
-#define IDC_FMTEM_READ              1111
 #define IDC_FMTEM_HEXID             1112
 #define IDC_FMTEM_HEX_LABEL         1113
 #define IDC_FMTEM_PROGRESS          1117
-#define IDC_FMTEM_CHIPTYPE          1129
-#define IDC_FMTEM_CHECK_CONTINUOUS  1136
-#define IDC_FMTEM_NEWPASSWORD       1145
-#define IDC_FMTEM_WRITE             1146
 #define IDC_FMTEM_DEC3              1149
 #define IDC_FMTEM_DEC4              1150
 
@@ -197,25 +199,14 @@
 // Animal-ID batch writer page (145).
 #define IDC_FMTAN_DECCOUNTRY        1017
 #define IDC_FMTAN_DECUSER           1018
-#define IDC_FMTAN_PASSWORD          1041
-#define IDC_FMTAN_MSGLIST           1060
 #define IDC_FMTAN_HEXNATIONAL       1079
 #define IDC_FMTAN_HEXCOUNTRY        1080
 #define IDC_FMTAN_HEXUSER           1082
-#define IDC_FMTAN_CHECK_PASSWORD    1104
 #define IDC_FMTAN_PROGRESS          1105
-#define IDC_FMTAN_CHECK_CHANGEPW    1107
-#define IDC_FMTAN_CHECK_INCREASE    1109
-#define IDC_FMTAN_CHECK_FROMFILE    1110
-#define IDC_FMTAN_READ              1111
 #define IDC_FMTAN_NATIONAL_LABEL    1123
 #define IDC_FMTAN_COUNTRY_LABEL     1124
 #define IDC_FMTAN_USER_LABEL        1125
-#define IDC_FMTAN_CHIPTYPE          1129
-#define IDC_FMTAN_CHECK_CONTINUOUS  1136
 #define IDC_FMTAN_DECNATIONAL       1144
-#define IDC_FMTAN_NEWPASSWORD       1145
-#define IDC_FMTAN_WRITE             1146
 
 // HITAG-S page (148); page p's field is IDC_HITAGS_PAGE0 + p, for p from 0 to 63.
 #define IDC_HITAGS_CLEAR            1033

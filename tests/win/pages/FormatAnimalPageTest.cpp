@@ -32,11 +32,11 @@ Bytes AnswerOf(const Bytes& record, unsigned char dataBlock = 1, unsigned char s
 
 const Bytes kOtherAnswer = AnswerOf(Bytes(12, 0x22));
 
-constexpr int kBatchDisabled[] = {IDC_FMTAN_CHIPTYPE,         IDC_FMTAN_CHECK_PASSWORD, IDC_FMTAN_CHECK_CHANGEPW,
-                                  IDC_FMTAN_PASSWORD,         IDC_FMTAN_NEWPASSWORD,    IDC_FMTAN_READ,
-                                  IDC_FMTAN_CHECK_CONTINUOUS, IDC_FMTAN_CHECK_INCREASE, IDC_FMTAN_CHECK_FROMFILE};
-constexpr int kOptionBoxes[] = {IDC_FMTAN_CHECK_PASSWORD, IDC_FMTAN_CHECK_CHANGEPW, IDC_FMTAN_CHECK_CONTINUOUS,
-                                IDC_FMTAN_CHECK_INCREASE, IDC_FMTAN_CHECK_FROMFILE};
+constexpr int kBatchDisabled[] = {IDC_BATCH_CHIPTYPE,         IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_CHECK_CHANGEPW,
+                                  IDC_BATCH_PASSWORD,         IDC_BATCH_NEWPASSWORD,    IDC_BATCH_READ,
+                                  IDC_BATCH_CHECK_CONTINUOUS, IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
+constexpr int kOptionBoxes[] = {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_CHECK_CONTINUOUS,
+                                IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
 constexpr int kCodeFields[] = {IDC_FMTAN_HEXNATIONAL, IDC_FMTAN_HEXCOUNTRY, IDC_FMTAN_HEXUSER,
                                IDC_FMTAN_DECNATIONAL, IDC_FMTAN_DECCOUNTRY, IDC_FMTAN_DECUSER};
 
@@ -56,9 +56,9 @@ protected:
     void Press(int id) const { ::SendMessageW(page->GetDlgItem(id), BM_CLICK, 0, 0); }
     void SelectChip(int index) const
     {
-        const HWND combo = page->GetDlgItem(IDC_FMTAN_CHIPTYPE);
+        const HWND combo = page->GetDlgItem(IDC_BATCH_CHIPTYPE);
         ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FMTAN_CHIPTYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BATCH_CHIPTYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
     }
     void Tick(UINT_PTR timer) const { page->SendMessage(WM_TIMER, timer); }
     void Type(int id, const std::wstring& chars) const
@@ -116,7 +116,7 @@ protected:
     void LoadList(const std::wstring& path)
     {
         files.Choose(path);
-        Press(IDC_FMTAN_CHECK_FROMFILE);
+        Press(IDC_BATCH_CHECK_FROMFILE);
     }
 
     CFileDialogAnswerer files;
@@ -147,7 +147,7 @@ TEST_F(FormatAnimalPageTest, OpensWithItsLabelSortedChipTypesLimitsAndTheFocusOn
         return reinterpret_cast<HGDIOBJ>(page->SendMessage(msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(page->GetDlgItem(id))));
     };
     EXPECT_EQ(brushFor(WM_CTLCOLORSTATIC, IDC_FMTAN_NATIONAL_LABEL), ::GetStockObject(HOLLOW_BRUSH));
-    EXPECT_EQ(brushFor(WM_CTLCOLORLISTBOX, IDC_FMTAN_MSGLIST), ::GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(brushFor(WM_CTLCOLORLISTBOX, IDC_BATCH_MSGLIST), ::GetStockObject(WHITE_BRUSH));
     EXPECT_EQ(page->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc)), TRUE);
     ::ReleaseDC(page->m_hWnd, dc);
 }
@@ -160,11 +160,11 @@ TEST_F(FormatAnimalPageTest, OptionRulesKeepIncreaseWithContinuousAndFromFileAlo
         std::vector<bool> expected; // Password, Change PW, Continuous, Increase, From File
     };
     const Case cases[] = {
-        {"Change PW brings Password", {IDC_FMTAN_CHECK_CHANGEPW}, {true, true, false, false, false}},
-        {"Password off takes Change PW", {IDC_FMTAN_CHECK_CHANGEPW, IDC_FMTAN_CHECK_PASSWORD}, {false, false, false, false, false}},
-        {"Increase brings Continuous", {IDC_FMTAN_CHECK_INCREASE}, {false, false, true, true, false}},
-        {"Continuous off takes Increase", {IDC_FMTAN_CHECK_INCREASE, IDC_FMTAN_CHECK_CONTINUOUS}, {false, false, false, false, false}},
-        {"Increase off keeps Continuous", {IDC_FMTAN_CHECK_INCREASE, IDC_FMTAN_CHECK_INCREASE}, {false, false, true, false, false}},
+        {"Change PW brings Password", {IDC_BATCH_CHECK_CHANGEPW}, {true, true, false, false, false}},
+        {"Password off takes Change PW", {IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_CHECK_PASSWORD}, {false, false, false, false, false}},
+        {"Increase brings Continuous", {IDC_BATCH_CHECK_INCREASE}, {false, false, true, true, false}},
+        {"Continuous off takes Increase", {IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_CONTINUOUS}, {false, false, false, false, false}},
+        {"Increase off keeps Continuous", {IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_INCREASE}, {false, false, true, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,32 +178,32 @@ TEST_F(FormatAnimalPageTest, OptionRulesKeepIncreaseWithContinuousAndFromFileAlo
     const std::wstring path = WriteListFile("01234567890384ABCDEF\n");
     LoadList(path);
     EXPECT_EQ(Options(), (std::vector<bool>{false, false, false, false, true}));
-    Press(IDC_FMTAN_CHECK_INCREASE);
+    Press(IDC_BATCH_CHECK_INCREASE);
     EXPECT_EQ(Options(), (std::vector<bool>{false, false, true, true, false}));
     ::DeleteFileW(path.c_str());
 
-    Press(IDC_FMTAN_CHECK_CHANGEPW);
+    Press(IDC_BATCH_CHECK_CHANGEPW);
     SelectChip(2);
-    EXPECT_FALSE(Checked(IDC_FMTAN_CHECK_PASSWORD));
-    EXPECT_FALSE(Checked(IDC_FMTAN_CHECK_CHANGEPW));
-    for (const int id : {IDC_FMTAN_CHECK_PASSWORD, IDC_FMTAN_PASSWORD, IDC_FMTAN_CHECK_CHANGEPW, IDC_FMTAN_NEWPASSWORD})
+    EXPECT_FALSE(Checked(IDC_BATCH_CHECK_PASSWORD));
+    EXPECT_FALSE(Checked(IDC_BATCH_CHECK_CHANGEPW));
+    for (const int id : {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_PASSWORD, IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_NEWPASSWORD})
         EXPECT_FALSE(Enabled(id));
     SelectChip(0);
-    for (const int id : {IDC_FMTAN_CHECK_PASSWORD, IDC_FMTAN_PASSWORD, IDC_FMTAN_CHECK_CHANGEPW, IDC_FMTAN_NEWPASSWORD})
+    for (const int id : {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_PASSWORD, IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_NEWPASSWORD})
         EXPECT_TRUE(Enabled(id));
 }
 
 TEST_F(FormatAnimalPageTest, EachWayOfWritingChecksItsInputsInItsOwnOrderWithItsOwnWords)
 {
     const std::wstring list = WriteListFile("01234567890384ABCDEF\n");
-    const auto continuous = [this] { Press(IDC_FMTAN_CHECK_CONTINUOUS); };
+    const auto continuous = [this] { Press(IDC_BATCH_CHECK_CONTINUOUS); };
     const auto fromFile = [this, list] { LoadList(list); };
     const auto single = [] {};
     const auto good = [this] { SetCodes(L"0123456789", L"0384", L"ABCDEF"); };
     const auto passwords = [this](const wchar_t* password, const wchar_t* newPassword) {
-        Press(IDC_FMTAN_CHECK_CHANGEPW);
-        SetText(IDC_FMTAN_PASSWORD, password);
-        SetText(IDC_FMTAN_NEWPASSWORD, newPassword);
+        Press(IDC_BATCH_CHECK_CHANGEPW);
+        SetText(IDC_BATCH_PASSWORD, password);
+        SetText(IDC_BATCH_NEWPASSWORD, newPassword);
     };
     struct Case {
         const char* name;
@@ -250,7 +250,7 @@ TEST_F(FormatAnimalPageTest, EachWayOfWritingChecksItsInputsInItsOwnOrderWithIts
         reader->calls.clear();
         boxes.Clear();
         boxes.Answer(IDOK);
-        const int toggle = std::string(c.name) == "read while disconnected" ? IDC_FMTAN_READ : IDC_FMTAN_WRITE;
+        const int toggle = std::string(c.name) == "read while disconnected" ? IDC_BATCH_READ : IDC_BATCH_WRITE;
 
         Press(toggle);
 
@@ -260,7 +260,7 @@ TEST_F(FormatAnimalPageTest, EachWayOfWritingChecksItsInputsInItsOwnOrderWithIts
         EXPECT_FALSE(Checked(toggle));
         EXPECT_TRUE(reader->calls.empty());
         EXPECT_EQ(page->Engine().Run(), BatchRun::None);
-        EXPECT_TRUE(Enabled(IDC_FMTAN_CHIPTYPE));
+        EXPECT_TRUE(Enabled(IDC_BATCH_CHIPTYPE));
     }
     ::DeleteFileW(list.c_str());
 }
@@ -269,11 +269,11 @@ TEST_F(FormatAnimalPageTest, SingleWriteTakesThePasswordsFromTheFieldsAsItWrites
 {
     reader->animal = AnswerOf(Bytes(12, 0));
     SetCodes(L"0123456789", L"0384", L"ABCDEF");
-    Press(IDC_FMTAN_CHECK_CHANGEPW);
-    SetText(IDC_FMTAN_PASSWORD, L"11223344");
-    SetText(IDC_FMTAN_NEWPASSWORD, L"AABBCCDD");
+    Press(IDC_BATCH_CHECK_CHANGEPW);
+    SetText(IDC_BATCH_PASSWORD, L"11223344");
+    SetText(IDC_BATCH_NEWPASSWORD, L"AABBCCDD");
 
-    Press(IDC_FMTAN_WRITE);
+    Press(IDC_BATCH_WRITE);
 
     const std::vector<ReaderCall> expected = {
         {"EM4305Login", {0}, {0x11, 0x22, 0x33, 0x44}},
@@ -288,23 +288,23 @@ TEST_F(FormatAnimalPageTest, SingleWriteTakesThePasswordsFromTheFieldsAsItWrites
     EXPECT_EQ(Log().Name(0), kWriteText);
     EXPECT_EQ(Log().Text(0), L"Success");
     EXPECT_EQ(Log().m_crResult, 0xFF0000u);
-    EXPECT_FALSE(Checked(IDC_FMTAN_WRITE));
+    EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
     EXPECT_EQ(page->m_Password, (std::array<unsigned char, 4>{}));
     EXPECT_EQ(page->m_NewPassword, (std::array<unsigned char, 4>{}));
 
     // A short new password is noticed only once the record is written.
     reader->calls.clear();
     ReportResult(0, kResultSuccess, L"before", L"before");
-    SetText(IDC_FMTAN_NEWPASSWORD, L"AABBCC");
+    SetText(IDC_BATCH_NEWPASSWORD, L"AABBCC");
     boxes.Answer(IDOK);
-    Press(IDC_FMTAN_WRITE);
+    Press(IDC_BATCH_WRITE);
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, L"请输入8位16进制密码/please input 8 password in hex!");
     EXPECT_EQ(boxes.Boxes()[0].caption, L"密码错误/Error password");
     EXPECT_EQ(reader->Entries(), (std::vector<std::string>{"EM4305Login", "WriteAnimalID"}));
     EXPECT_EQ(Log().Name(0), L"before");
-    EXPECT_FALSE(Checked(IDC_FMTAN_WRITE));
+    EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
 }
 
 TEST_F(FormatAnimalPageTest, SingleWriteOnOtherChipsAndAFailedVerificationLogsStatus16)
@@ -314,7 +314,7 @@ TEST_F(FormatAnimalPageTest, SingleWriteOnOtherChipsAndAFailedVerificationLogsSt
         SCOPED_TRACE(entry);
         SelectChip(chip);
         reader->calls.clear();
-        Press(IDC_FMTAN_WRITE);
+        Press(IDC_BATCH_WRITE);
         EXPECT_EQ(reader->Entries(), (std::vector<std::string>{entry, "ReadAnimalID", "SysBeep"}));
         EXPECT_EQ(Written(entry), std::vector<Bytes>{kRecord});
         EXPECT_EQ(Log().Text(0), L"Success");
@@ -323,7 +323,7 @@ TEST_F(FormatAnimalPageTest, SingleWriteOnOtherChipsAndAFailedVerificationLogsSt
     // The codes match but the second flag byte does not read 1: not verified.
     reader->writable = false;
     reader->animal = AnswerOf(kRecord, 1, 0);
-    Press(IDC_FMTAN_WRITE);
+    Press(IDC_BATCH_WRITE);
     EXPECT_EQ(Log().Text(0), L"Error code:0x16");
     EXPECT_EQ(Log().m_crResult, 0x0000FFu);
 }
@@ -370,20 +370,20 @@ TEST_F(FormatAnimalPageTest, TypedDecimalCodesFillTheirHexFieldsUpToTheirLargest
     SetText(IDC_FMTAN_DECCOUNTRY, L"");
     EXPECT_EQ(Text(IDC_FMTAN_HEXCOUNTRY), L"");
     // The page's own writes, made while the field has no focus, are not converted.
-    ::SetFocus(page->GetDlgItem(IDC_FMTAN_PASSWORD));
+    ::SetFocus(page->GetDlgItem(IDC_BATCH_PASSWORD));
     SetText(IDC_FMTAN_DECUSER, L"1");
     EXPECT_EQ(Text(IDC_FMTAN_HEXUSER), L"0000FF");
 }
 
 TEST_F(FormatAnimalPageTest, ContinuousBatchIncreasesTheNationalCodeAloneAndWrapsToZero)
 {
-    Press(IDC_FMTAN_CHECK_INCREASE);
+    Press(IDC_BATCH_CHECK_INCREASE);
     SetCodes(L"3FFFFFFFFE", L"0384", L"ABCDEF");
     SetText(IDC_FMTAN_DECCOUNTRY, L"typed");
 
-    Press(IDC_FMTAN_WRITE);
+    Press(IDC_BATCH_WRITE);
 
-    EXPECT_TRUE(Checked(IDC_FMTAN_WRITE));
+    EXPECT_TRUE(Checked(IDC_BATCH_WRITE));
     for (const int id : kBatchDisabled)
         EXPECT_FALSE(Enabled(id));
     EXPECT_EQ(Tip(), kWriteText);
@@ -407,7 +407,7 @@ TEST_F(FormatAnimalPageTest, ContinuousBatchIncreasesTheNationalCodeAloneAndWrap
     EXPECT_EQ(written[2], (Bytes{0, 0, 0, 0, 0, 0x03, 0x84, 1, 1, 0xAB, 0xCD, 0xEF}));
     EXPECT_EQ(Texts(std::initializer_list<int>{IDC_FMTAN_HEXNATIONAL, IDC_FMTAN_DECNATIONAL}), (std::vector<std::wstring>{L"0000000001", L"1"}));
 
-    Press(IDC_FMTAN_WRITE);
+    Press(IDC_BATCH_WRITE);
     EXPECT_EQ(LastLine(), L"停止写标签/Stop Writting.");
     for (const int id : kBatchDisabled)
         EXPECT_TRUE(Enabled(id));
@@ -417,9 +417,9 @@ TEST_F(FormatAnimalPageTest, ContinuousBatchIncreasesTheNationalCodeAloneAndWrap
 TEST_F(FormatAnimalPageTest, ContinuousBatchWithoutIncreaseLeavesTheFieldsAndNeverCountsABadFlagByte)
 {
     SelectChip(2);
-    Press(IDC_FMTAN_CHECK_CONTINUOUS);
+    Press(IDC_BATCH_CHECK_CONTINUOUS);
     SetCodes(L"0123456789", L"0384", L"ABCDEF");
-    Press(IDC_FMTAN_WRITE);
+    Press(IDC_BATCH_WRITE);
     Tick(1);
     EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag Counter: 1 0123456789" L"0384ABCDEF"});
     // The operator's typing during the batch shows in the next line; the record stays.
@@ -452,7 +452,7 @@ TEST_F(FormatAnimalPageTest, FromFileBatchWritesEachTwentyDigitLineAsARecordAndF
     EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"File: " + path, L"A total of 2 data"}));
     EXPECT_EQ(page->m_nTotal, 2);
 
-    Press(IDC_FMTAN_WRITE);
+    Press(IDC_BATCH_WRITE);
     for (const int id : kBatchDisabled)
         EXPECT_FALSE(Enabled(id));
     Tick(2);
@@ -470,8 +470,8 @@ TEST_F(FormatAnimalPageTest, FromFileBatchWritesEachTwentyDigitLineAsARecordAndF
     EXPECT_EQ(Written("WriteAnimalID"),
               (std::vector<Bytes>{kRecord, Bytes{0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0xFF, 1, 1, 0x00, 0x00, 0x01}}));
     EXPECT_EQ(ProgressPos(), 2);
-    EXPECT_FALSE(Checked(IDC_FMTAN_WRITE));
-    EXPECT_FALSE(Checked(IDC_FMTAN_CHECK_FROMFILE));
+    EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
+    EXPECT_FALSE(Checked(IDC_BATCH_CHECK_FROMFILE));
     EXPECT_FALSE(page->m_bFromFile);
     for (const int id : kBatchDisabled)
         EXPECT_TRUE(Enabled(id));
@@ -490,29 +490,29 @@ TEST_F(FormatAnimalPageTest, UnreadableListFileWarnsWithThePagesText)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, L"不能打开文件/The file can't open!");
     EXPECT_EQ(boxes.Boxes()[0].caption, kErrorCaption);
-    EXPECT_TRUE(Checked(IDC_FMTAN_CHECK_FROMFILE));
+    EXPECT_TRUE(Checked(IDC_BATCH_CHECK_FROMFILE));
     ::DeleteFileW(path.c_str());
 }
 
 TEST_F(FormatAnimalPageTest, SingleReadShowsTheCodesAndUserDataOnlyWhenFlagged)
 {
     reader->animal = AnswerOf(kRecord);
-    Press(IDC_FMTAN_READ);
+    Press(IDC_BATCH_READ);
     EXPECT_EQ(reader->Entries(), (std::vector<std::string>{"ReadAnimalID", "SysBeep"}));
     EXPECT_EQ(Texts(kCodeFields),
               (std::vector<std::wstring>{L"0123456789", L"0384", L"ABCDEF", L"4886718345", L"900", L"11259375"}));
     EXPECT_EQ(Tip(), kReadText);
     EXPECT_EQ(Log().Name(0), kReadText);
     EXPECT_EQ(Log().Text(0), L"Success");
-    EXPECT_FALSE(Checked(IDC_FMTAN_READ));
+    EXPECT_FALSE(Checked(IDC_BATCH_READ));
 
     reader->animal = AnswerOf(kRecord, 0);
-    Press(IDC_FMTAN_READ);
+    Press(IDC_BATCH_READ);
     EXPECT_EQ(Texts(std::initializer_list<int>{IDC_FMTAN_HEXNATIONAL, IDC_FMTAN_HEXUSER, IDC_FMTAN_DECUSER}),
               (std::vector<std::wstring>{L"0123456789", L"", L""}));
 
     reader->animal.reset();
-    Press(IDC_FMTAN_READ);
+    Press(IDC_BATCH_READ);
     for (const int field : kCodeFields)
         EXPECT_EQ(Text(field), L"");
     EXPECT_EQ(Log().Text(0), L"Error code:0x01");
@@ -521,11 +521,11 @@ TEST_F(FormatAnimalPageTest, SingleReadShowsTheCodesAndUserDataOnlyWhenFlagged)
 
 TEST_F(FormatAnimalPageTest, ContinuousReadTellsTagsApartByUserDataOnlyWhenItIsThere)
 {
-    Press(IDC_FMTAN_CHECK_INCREASE);
+    Press(IDC_BATCH_CHECK_INCREASE);
     reader->animal.reset();
-    Press(IDC_FMTAN_READ);
+    Press(IDC_BATCH_READ);
     EXPECT_EQ(Options(), (std::vector<bool>{false, false, true, false, false}));
-    EXPECT_FALSE(Enabled(IDC_FMTAN_WRITE));
+    EXPECT_FALSE(Enabled(IDC_BATCH_WRITE));
     EXPECT_EQ(Log().Text(0), L"......");
 
     // The window timer drives the reads.
@@ -552,9 +552,9 @@ TEST_F(FormatAnimalPageTest, ContinuousReadTellsTagsApartByUserDataOnlyWhenItIsT
     Tick(0);
     EXPECT_EQ(Lines().size(), 3u);
 
-    Press(IDC_FMTAN_READ);
+    Press(IDC_BATCH_READ);
     EXPECT_EQ(LastLine(), L"停止连续读标签/Stop Writting.");
-    EXPECT_TRUE(Enabled(IDC_FMTAN_WRITE));
+    EXPECT_TRUE(Enabled(IDC_BATCH_WRITE));
     reader->calls.clear();
     PumpFor(250);
     EXPECT_TRUE(reader->calls.empty());
@@ -562,9 +562,9 @@ TEST_F(FormatAnimalPageTest, ContinuousReadTellsTagsApartByUserDataOnlyWhenItIsT
 
 TEST_F(FormatAnimalPageTest, SwitchingPageMidRunStopsTheRun)
 {
-    Press(IDC_FMTAN_CHECK_CONTINUOUS);
+    Press(IDC_BATCH_CHECK_CONTINUOUS);
     SetCodes(L"0123456789", L"0384", L"ABCDEF");
-    Press(IDC_FMTAN_WRITE);
+    Press(IDC_BATCH_WRITE);
     CFormatAnimalDlg* const running = page;
     ASSERT_EQ(running->Engine().Run(), BatchRun::ContinuousBatch);
 

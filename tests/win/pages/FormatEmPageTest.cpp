@@ -22,11 +22,11 @@ const Bytes kId0123456789{0x01, 0x23, 0x45, 0x67, 0x89};
 const Bytes kOtherId{0x11, 0x11, 0x11, 0x11, 0x11};
 
 // Every control that a batch disables.
-constexpr int kBatchDisabled[] = {IDC_FMTEM_CHIPTYPE,         IDC_FMTEM_CHECK_PASSWORD, IDC_FMTEM_CHECK_CHANGEPW,
-                                  IDC_FMTEM_PASSWORD,         IDC_FMTEM_NEWPASSWORD,    IDC_FMTEM_READ,
-                                  IDC_FMTEM_CHECK_CONTINUOUS, IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_FROMFILE};
-constexpr int kOptionBoxes[] = {IDC_FMTEM_CHECK_PASSWORD, IDC_FMTEM_CHECK_CHANGEPW, IDC_FMTEM_CHECK_CONTINUOUS,
-                                IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_FROMFILE};
+constexpr int kBatchDisabled[] = {IDC_BATCH_CHIPTYPE,         IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_CHECK_CHANGEPW,
+                                  IDC_BATCH_PASSWORD,         IDC_BATCH_NEWPASSWORD,    IDC_BATCH_READ,
+                                  IDC_BATCH_CHECK_CONTINUOUS, IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
+constexpr int kOptionBoxes[] = {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_CHECK_CONTINUOUS,
+                                IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
 
 std::wstring TempFile(const wchar_t* name)
 {
@@ -47,9 +47,9 @@ protected:
     void Press(int id) const { ::SendMessageW(page->GetDlgItem(id), BM_CLICK, 0, 0); }
     void SelectChip(int index) const
     {
-        const HWND combo = page->GetDlgItem(IDC_FMTEM_CHIPTYPE);
+        const HWND combo = page->GetDlgItem(IDC_BATCH_CHIPTYPE);
         ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FMTEM_CHIPTYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BATCH_CHIPTYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
     }
     void Tick(UINT_PTR timer) const { page->SendMessage(WM_TIMER, timer); }
     void Type(int id, const std::wstring& chars) const
@@ -87,7 +87,7 @@ protected:
     void LoadList(const std::wstring& path)
     {
         files.Choose(path);
-        Press(IDC_FMTEM_CHECK_FROMFILE);
+        Press(IDC_BATCH_CHECK_FROMFILE);
     }
     std::wstring WriteListFile(const char* content)
     {
@@ -122,9 +122,9 @@ TEST_F(FormatEmPageTest, ShowsThePaneThroughEverythingButTheFieldsAndTheWhiteMes
     const auto brushFor = [&](UINT msg, int id) {
         return reinterpret_cast<HGDIOBJ>(page->SendMessage(msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(page->GetDlgItem(id))));
     };
-    EXPECT_EQ(brushFor(WM_CTLCOLORBTN, IDC_FMTEM_WRITE), ::GetStockObject(HOLLOW_BRUSH));
+    EXPECT_EQ(brushFor(WM_CTLCOLORBTN, IDC_BATCH_WRITE), ::GetStockObject(HOLLOW_BRUSH));
     EXPECT_EQ(brushFor(WM_CTLCOLORSTATIC, IDC_FMTEM_HEX_LABEL), ::GetStockObject(HOLLOW_BRUSH));
-    EXPECT_EQ(brushFor(WM_CTLCOLORLISTBOX, IDC_FMTEM_MSGLIST), ::GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(brushFor(WM_CTLCOLORLISTBOX, IDC_BATCH_MSGLIST), ::GetStockObject(WHITE_BRUSH));
     EXPECT_NE(brushFor(WM_CTLCOLOREDIT, IDC_FMTEM_HEXID), ::GetStockObject(HOLLOW_BRUSH));
     EXPECT_EQ(page->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc)), TRUE);
     ::ReleaseDC(page->m_hWnd, dc);
@@ -138,12 +138,12 @@ TEST_F(FormatEmPageTest, OptionRulesKeepIncreaseWithContinuousAndFromFileAlone)
         std::vector<bool> expected; // Password, Change PW, Continuous, Increase, From File
     };
     const Case cases[] = {
-        {"Change PW brings Password", {IDC_FMTEM_CHECK_CHANGEPW}, {true, true, false, false, false}},
-        {"Password off takes Change PW", {IDC_FMTEM_CHECK_CHANGEPW, IDC_FMTEM_CHECK_PASSWORD}, {false, false, false, false, false}},
-        {"Password alone", {IDC_FMTEM_CHECK_PASSWORD}, {true, false, false, false, false}},
-        {"Increase brings Continuous", {IDC_FMTEM_CHECK_INCREASE}, {false, false, true, true, false}},
-        {"Continuous off takes Increase", {IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_CONTINUOUS}, {false, false, false, false, false}},
-        {"Increase off keeps Continuous", {IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_INCREASE}, {false, false, true, false, false}},
+        {"Change PW brings Password", {IDC_BATCH_CHECK_CHANGEPW}, {true, true, false, false, false}},
+        {"Password off takes Change PW", {IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_CHECK_PASSWORD}, {false, false, false, false, false}},
+        {"Password alone", {IDC_BATCH_CHECK_PASSWORD}, {true, false, false, false, false}},
+        {"Increase brings Continuous", {IDC_BATCH_CHECK_INCREASE}, {false, false, true, true, false}},
+        {"Continuous off takes Increase", {IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_CONTINUOUS}, {false, false, false, false, false}},
+        {"Increase off keeps Continuous", {IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_INCREASE}, {false, false, true, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,11 +157,11 @@ TEST_F(FormatEmPageTest, OptionRulesKeepIncreaseWithContinuousAndFromFileAlone)
 
 TEST_F(FormatEmPageTest, FromFileTurnsContinuousOffAndContinuousTurnsFromFileOff)
 {
-    Press(IDC_FMTEM_CHECK_INCREASE);
+    Press(IDC_BATCH_CHECK_INCREASE);
     LoadList(WriteListFile("0123456789\n"));
     EXPECT_EQ(Options(), (std::vector<bool>{false, false, false, false, true}));
 
-    Press(IDC_FMTEM_CHECK_CONTINUOUS);
+    Press(IDC_BATCH_CHECK_CONTINUOUS);
     EXPECT_EQ(Options(), (std::vector<bool>{false, false, true, false, false}));
 }
 
@@ -174,21 +174,21 @@ TEST_F(FormatEmPageTest, NonEm4305ChipsTurnThePasswordOptionsOffAndMakeNoEm4305C
     for (const Case c : {Case{1, "HITAG_EM4001"}, Case{2, "ATA5567_WriteEM4001"}, Case{0, "WriteEM4001"}}) {
         SCOPED_TRACE(c.writeEntry);
         SelectChip(0);
-        Press(IDC_FMTEM_CHECK_CHANGEPW);
-        SetText(IDC_FMTEM_PASSWORD, L"11223344");
-        SetText(IDC_FMTEM_NEWPASSWORD, L"55667788");
+        Press(IDC_BATCH_CHECK_CHANGEPW);
+        SetText(IDC_BATCH_PASSWORD, L"11223344");
+        SetText(IDC_BATCH_NEWPASSWORD, L"55667788");
         SelectChip(c.chip);
         const bool em4305 = c.chip == 0;
         if (!em4305) {
-            EXPECT_FALSE(Checked(IDC_FMTEM_CHECK_PASSWORD));
-            EXPECT_FALSE(Checked(IDC_FMTEM_CHECK_CHANGEPW));
+            EXPECT_FALSE(Checked(IDC_BATCH_CHECK_PASSWORD));
+            EXPECT_FALSE(Checked(IDC_BATCH_CHECK_CHANGEPW));
         }
-        for (const int id : {IDC_FMTEM_CHECK_PASSWORD, IDC_FMTEM_PASSWORD, IDC_FMTEM_CHECK_CHANGEPW, IDC_FMTEM_NEWPASSWORD})
+        for (const int id : {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_PASSWORD, IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_NEWPASSWORD})
             EXPECT_EQ(Enabled(id), em4305);
 
         reader->calls.clear();
         SetText(IDC_FMTEM_HEXID, L"0123456789");
-        Press(IDC_FMTEM_WRITE);
+        Press(IDC_BATCH_WRITE);
 
         const std::vector<std::string> expected =
             em4305 ? std::vector<std::string>{"EM4305Login", c.writeEntry, "EM4305Write", "EM4305Write", "ReadEM4001", "SysBeep"}
@@ -200,12 +200,12 @@ TEST_F(FormatEmPageTest, NonEm4305ChipsTurnThePasswordOptionsOffAndMakeNoEm4305C
 
 TEST_F(FormatEmPageTest, ChangePasswordOnEm4305WritesTheConfigurationThenTheNewPassword)
 {
-    Press(IDC_FMTEM_CHECK_CHANGEPW);
-    SetText(IDC_FMTEM_PASSWORD, L"11223344");
-    SetText(IDC_FMTEM_NEWPASSWORD, L"AABBCCDD");
+    Press(IDC_BATCH_CHECK_CHANGEPW);
+    SetText(IDC_BATCH_PASSWORD, L"11223344");
+    SetText(IDC_BATCH_NEWPASSWORD, L"AABBCCDD");
     SetText(IDC_FMTEM_HEXID, L"0123456789");
 
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
 
     const std::vector<ReaderCall> expected = {
         {"EM4305Login", {0}, {0x11, 0x22, 0x33, 0x44}},
@@ -220,7 +220,7 @@ TEST_F(FormatEmPageTest, ChangePasswordOnEm4305WritesTheConfigurationThenTheNewP
     EXPECT_EQ(Log().Name(0), kWriteText);
     EXPECT_EQ(Log().Text(0), L"Success");
     EXPECT_EQ(Log().m_crResult, 0xFF0000u);
-    EXPECT_FALSE(Checked(IDC_FMTEM_WRITE));
+    EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
 }
 
 TEST_F(FormatEmPageTest, SingleWriteThatDoesNotVerifyLogsStatus16InRed)
@@ -228,13 +228,13 @@ TEST_F(FormatEmPageTest, SingleWriteThatDoesNotVerifyLogsStatus16InRed)
     reader->writable = false;
     SetText(IDC_FMTEM_HEXID, L"0123456789");
 
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
 
     EXPECT_EQ(reader->Entries(), (std::vector<std::string>{"WriteEM4001", "ReadEM4001"}));
     EXPECT_EQ(Tip(), kWriteText);
     EXPECT_EQ(Log().Text(0), L"Error code:0x16");
     EXPECT_EQ(Log().m_crResult, 0x0000FFu);
-    EXPECT_FALSE(Checked(IDC_FMTEM_WRITE));
+    EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
     EXPECT_EQ(page->Engine().Run(), BatchRun::None);
 }
 
@@ -248,28 +248,28 @@ TEST_F(FormatEmPageTest, InputMessagesRefuseTheStartWithTheirTextAndCaption)
         const wchar_t* caption;
     };
     const Case cases[] = {
-        {"read while disconnected", [] { g_bConnected = false; }, IDC_FMTEM_READ, L"端口未打开/Port is not open!", kErrorCaption},
-        {"write while disconnected", [] { g_bConnected = false; }, IDC_FMTEM_WRITE, L"端口未打开/Port is not open!", kErrorCaption},
+        {"read while disconnected", [] { g_bConnected = false; }, IDC_BATCH_READ, L"端口未打开/Port is not open!", kErrorCaption},
+        {"write while disconnected", [] { g_bConnected = false; }, IDC_BATCH_WRITE, L"端口未打开/Port is not open!", kErrorCaption},
         {"short password",
          [this] {
-             Press(IDC_FMTEM_CHECK_PASSWORD);
-             SetText(IDC_FMTEM_PASSWORD, L"1234567");
+             Press(IDC_BATCH_CHECK_PASSWORD);
+             SetText(IDC_BATCH_PASSWORD, L"1234567");
          },
-         IDC_FMTEM_WRITE, L"请输入8位16进制密码/Please input 8 password in hex!", L"密码错误/Error password"},
+         IDC_BATCH_WRITE, L"请输入8位16进制密码/Please input 8 password in hex!", L"密码错误/Error password"},
         {"missing new password",
          [this] {
-             Press(IDC_FMTEM_CHECK_CHANGEPW);
-             SetText(IDC_FMTEM_PASSWORD, L"11223344");
+             Press(IDC_BATCH_CHECK_CHANGEPW);
+             SetText(IDC_BATCH_PASSWORD, L"11223344");
          },
-         IDC_FMTEM_WRITE, L"请输入8位16进制密码/Please input 8 password in hex!", L"密码错误/Error password"},
-        {"nine-digit ID", [this] { SetText(IDC_FMTEM_HEXID, L"012345678"); }, IDC_FMTEM_WRITE,
+         IDC_BATCH_WRITE, L"请输入8位16进制密码/Please input 8 password in hex!", L"密码错误/Error password"},
+        {"nine-digit ID", [this] { SetText(IDC_FMTEM_HEXID, L"012345678"); }, IDC_BATCH_WRITE,
          L"请输入10位16进制ID号/Please input 10 ID in hex!", L"ID号错误/Error ID"},
         {"nine-digit ID for a batch",
          [this] {
-             Press(IDC_FMTEM_CHECK_CONTINUOUS);
+             Press(IDC_BATCH_CHECK_CONTINUOUS);
              SetText(IDC_FMTEM_HEXID, L"012345678");
          },
-         IDC_FMTEM_WRITE, L"请输入10位16进制ID号/Please input 10 ID in hex!", L"ID号错误/Error ID"},
+         IDC_BATCH_WRITE, L"请输入10位16进制ID号/Please input 10 ID in hex!", L"ID号错误/Error ID"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,17 +289,17 @@ TEST_F(FormatEmPageTest, InputMessagesRefuseTheStartWithTheirTextAndCaption)
         EXPECT_FALSE(Checked(c.toggle));
         EXPECT_TRUE(reader->calls.empty());
         EXPECT_EQ(page->Engine().Run(), BatchRun::None);
-        EXPECT_TRUE(Enabled(IDC_FMTEM_CHIPTYPE));
+        EXPECT_TRUE(Enabled(IDC_BATCH_CHIPTYPE));
     }
 }
 
 TEST_F(FormatEmPageTest, PasswordTakenBeforeAFailingNewPasswordStaysTaken)
 {
-    Press(IDC_FMTEM_CHECK_CHANGEPW);
-    SetText(IDC_FMTEM_PASSWORD, L"11223344");
+    Press(IDC_BATCH_CHECK_CHANGEPW);
+    SetText(IDC_BATCH_PASSWORD, L"11223344");
     boxes.Answer(IDOK);
 
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
 
     EXPECT_EQ(page->m_Password, (std::array<unsigned char, 4>{0x11, 0x22, 0x33, 0x44}));
     EXPECT_EQ(boxes.Boxes().size(), 1u);
@@ -324,7 +324,7 @@ TEST_F(FormatEmPageTest, TypedDecimalIdIsConvertedWhileTheFieldHasTheFocus)
     EXPECT_EQ(Text(IDC_FMTEM_DECID), L"1099511627776");
 
     // The page's own writes into the field, made while it has no focus, are not converted.
-    ::SetFocus(page->GetDlgItem(IDC_FMTEM_PASSWORD));
+    ::SetFocus(page->GetDlgItem(IDC_BATCH_PASSWORD));
     SetText(IDC_FMTEM_DECID, L"255");
     EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"FFFFFFFFFF");
 }
@@ -333,7 +333,7 @@ TEST_F(FormatEmPageTest, SingleReadShowsTheIdInEveryFormAndAFailureEmptiesThem)
 {
     reader->tag = kId0123456789;
 
-    Press(IDC_FMTEM_READ);
+    Press(IDC_BATCH_READ);
 
     EXPECT_EQ(reader->Entries(), (std::vector<std::string>{"ReadEM4001", "SysBeep"}));
     EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"0123456789");
@@ -344,10 +344,10 @@ TEST_F(FormatEmPageTest, SingleReadShowsTheIdInEveryFormAndAFailureEmptiesThem)
     EXPECT_EQ(Log().Name(0), kReadText);
     EXPECT_EQ(Log().Text(0), L"Success");
     EXPECT_EQ(Log().m_crResult, 0xFF0000u);
-    EXPECT_FALSE(Checked(IDC_FMTEM_READ));
+    EXPECT_FALSE(Checked(IDC_BATCH_READ));
 
     reader->tag.reset();
-    Press(IDC_FMTEM_READ);
+    Press(IDC_BATCH_READ);
 
     for (const int field : {IDC_FMTEM_HEXID, IDC_FMTEM_DECID, IDC_FMTEM_DEC4, IDC_FMTEM_DEC3})
         EXPECT_EQ(Text(field), L"");
@@ -357,15 +357,15 @@ TEST_F(FormatEmPageTest, SingleReadShowsTheIdInEveryFormAndAFailureEmptiesThem)
 
 TEST_F(FormatEmPageTest, ContinuousReadCountsNewTagsMarksTheHundredthAndStopsOnRelease)
 {
-    Press(IDC_FMTEM_CHECK_INCREASE);
-    Press(IDC_FMTEM_READ);
+    Press(IDC_BATCH_CHECK_INCREASE);
+    Press(IDC_BATCH_READ);
 
     // Pressing Read turned increase off and kept "Continuous".
     EXPECT_EQ(Options(), (std::vector<bool>{false, false, true, false, false}));
-    EXPECT_TRUE(Checked(IDC_FMTEM_READ));
-    for (const int id : {IDC_FMTEM_WRITE, IDC_FMTEM_CHECK_CONTINUOUS, IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_FROMFILE})
+    EXPECT_TRUE(Checked(IDC_BATCH_READ));
+    for (const int id : {IDC_BATCH_WRITE, IDC_BATCH_CHECK_CONTINUOUS, IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE})
         EXPECT_FALSE(Enabled(id));
-    EXPECT_TRUE(Enabled(IDC_FMTEM_CHIPTYPE));
+    EXPECT_TRUE(Enabled(IDC_BATCH_CHIPTYPE));
     EXPECT_EQ(Log().Text(0), L"......");
 
     // The window timer drives the reads.
@@ -389,9 +389,9 @@ TEST_F(FormatEmPageTest, ContinuousReadCountsNewTagsMarksTheHundredthAndStopsOnR
     EXPECT_EQ(lines[101], L"Tag counter: 1");
     EXPECT_GT(page->m_listMsg.GetTopIndex(), 0);
 
-    Press(IDC_FMTEM_READ);
+    Press(IDC_BATCH_READ);
     EXPECT_EQ(LastLine(), L"停止连续读标签。/Stop reading.");
-    for (const int id : {IDC_FMTEM_WRITE, IDC_FMTEM_CHECK_CONTINUOUS, IDC_FMTEM_CHECK_INCREASE, IDC_FMTEM_CHECK_FROMFILE})
+    for (const int id : {IDC_BATCH_WRITE, IDC_BATCH_CHECK_CONTINUOUS, IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE})
         EXPECT_TRUE(Enabled(id));
     reader->calls.clear();
     PumpFor(250);
@@ -400,12 +400,12 @@ TEST_F(FormatEmPageTest, ContinuousReadCountsNewTagsMarksTheHundredthAndStopsOnR
 
 TEST_F(FormatEmPageTest, ContinuousBatchWithIncreaseWrapsAfterTheLargestIdAndStopRestoresTheControls)
 {
-    Press(IDC_FMTEM_CHECK_INCREASE);
+    Press(IDC_BATCH_CHECK_INCREASE);
     SetText(IDC_FMTEM_HEXID, L"FFFFFFFFFF");
 
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
 
-    EXPECT_TRUE(Checked(IDC_FMTEM_WRITE));
+    EXPECT_TRUE(Checked(IDC_BATCH_WRITE));
     for (const int id : kBatchDisabled)
         EXPECT_FALSE(Enabled(id));
     EXPECT_EQ(Tip(), kWriteText);
@@ -432,13 +432,13 @@ TEST_F(FormatEmPageTest, ContinuousBatchWithIncreaseWrapsAfterTheLargestIdAndSto
     EXPECT_EQ(Text(IDC_FMTEM_DEC3), L"1");
 
     // Double-clicking the list empties it; the batch goes on.
-    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FMTEM_MSGLIST, LBN_DBLCLK));
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BATCH_MSGLIST, LBN_DBLCLK));
     EXPECT_TRUE(Lines().empty());
     reader->tag = kOtherId;
     Tick(1);
     EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag counter: 3 0000000001"});
 
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
     EXPECT_EQ(LastLine(), L"停止写标签。/Stop writting");
     for (const int id : kBatchDisabled)
         EXPECT_TRUE(Enabled(id));
@@ -451,18 +451,18 @@ TEST_F(FormatEmPageTest, ContinuousBatchWithIncreaseWrapsAfterTheLargestIdAndSto
 TEST_F(FormatEmPageTest, StoppedBatchOnT55x7KeepsThePasswordControlsDisabled)
 {
     SelectChip(2);
-    Press(IDC_FMTEM_CHECK_CONTINUOUS);
+    Press(IDC_BATCH_CHECK_CONTINUOUS);
     SetText(IDC_FMTEM_HEXID, L"0123456789");
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
     Tick(1);
     EXPECT_EQ(Written("ATA5567_WriteEM4001"), std::vector<Bytes>{kId0123456789});
     EXPECT_EQ(LastLine(), L"Tag counter: 1 0123456789");
 
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
 
-    EXPECT_TRUE(Enabled(IDC_FMTEM_CHIPTYPE));
-    EXPECT_TRUE(Enabled(IDC_FMTEM_READ));
-    for (const int id : {IDC_FMTEM_CHECK_PASSWORD, IDC_FMTEM_PASSWORD, IDC_FMTEM_CHECK_CHANGEPW, IDC_FMTEM_NEWPASSWORD})
+    EXPECT_TRUE(Enabled(IDC_BATCH_CHIPTYPE));
+    EXPECT_TRUE(Enabled(IDC_BATCH_READ));
+    for (const int id : {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_PASSWORD, IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_NEWPASSWORD})
         EXPECT_FALSE(Enabled(id));
 }
 
@@ -475,9 +475,9 @@ TEST_F(FormatEmPageTest, FromFileBatchWritesEveryListEntryOnceAndFinishes)
     EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"File: " + path, L"A total of 2 data."}));
     EXPECT_EQ(page->m_nTotal, 2);
     EXPECT_EQ(ProgressMax(), 2);
-    EXPECT_TRUE(Checked(IDC_FMTEM_CHECK_FROMFILE));
+    EXPECT_TRUE(Checked(IDC_BATCH_CHECK_FROMFILE));
 
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
     for (const int id : kBatchDisabled)
         EXPECT_FALSE(Enabled(id));
 
@@ -496,8 +496,8 @@ TEST_F(FormatEmPageTest, FromFileBatchWritesEveryListEntryOnceAndFinishes)
     EXPECT_EQ(lines[4], L"标签写完了/Finish Writting!");
     EXPECT_EQ(ProgressPos(), 2);
     EXPECT_EQ(Written("WriteEM4001"), (std::vector<Bytes>{kId0123456789, Bytes(5, 0xAA)}));
-    EXPECT_FALSE(Checked(IDC_FMTEM_WRITE));
-    EXPECT_FALSE(Checked(IDC_FMTEM_CHECK_FROMFILE));
+    EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
+    EXPECT_FALSE(Checked(IDC_BATCH_CHECK_FROMFILE));
     EXPECT_FALSE(page->m_bFromFile);
     for (const int id : kBatchDisabled)
         EXPECT_TRUE(Enabled(id));
@@ -509,16 +509,16 @@ TEST_F(FormatEmPageTest, StoppedListBatchStartsAgainFromTheFirstEntry)
 {
     const std::wstring path = WriteListFile("0123456789\nAAAAAAAAAA\n");
     LoadList(path);
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
     Tick(2);
     ASSERT_EQ(ProgressPos(), 1);
 
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
     EXPECT_EQ(ProgressPos(), 0);
     EXPECT_EQ(LastLine(), L"停止写标签。/Stop writting");
-    EXPECT_TRUE(Checked(IDC_FMTEM_CHECK_FROMFILE));
+    EXPECT_TRUE(Checked(IDC_BATCH_CHECK_FROMFILE));
 
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
     Tick(2);
     EXPECT_EQ(LastLine(), L"Tag counter:  1 0123456789");
     EXPECT_EQ(Written("WriteEM4001"), (std::vector<Bytes>{kId0123456789, kId0123456789}));
@@ -528,10 +528,10 @@ TEST_F(FormatEmPageTest, StoppedListBatchStartsAgainFromTheFirstEntry)
 TEST_F(FormatEmPageTest, CancelledFileDialogClearsFromFile)
 {
     files.Cancel();
-    Press(IDC_FMTEM_CHECK_FROMFILE);
+    Press(IDC_BATCH_CHECK_FROMFILE);
 
     EXPECT_EQ(files.Shown(), 1);
-    EXPECT_FALSE(Checked(IDC_FMTEM_CHECK_FROMFILE));
+    EXPECT_FALSE(Checked(IDC_BATCH_CHECK_FROMFILE));
     EXPECT_TRUE(Lines().empty());
 }
 
@@ -541,7 +541,7 @@ TEST_F(FormatEmPageTest, ListWithoutUsableLinesClearsFromFile)
     LoadList(path);
 
     EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"File: " + path, L"A total of 0 data."}));
-    EXPECT_FALSE(Checked(IDC_FMTEM_CHECK_FROMFILE));
+    EXPECT_FALSE(Checked(IDC_BATCH_CHECK_FROMFILE));
     ::DeleteFileW(path.c_str());
 }
 
@@ -558,26 +558,26 @@ TEST_F(FormatEmPageTest, UnreadableListFileWarnsAndAnEmptyListIsNotStarted)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, L"不能打开文件/This file can't open!");
     EXPECT_EQ(boxes.Boxes()[0].caption, kErrorCaption);
-    EXPECT_TRUE(Checked(IDC_FMTEM_CHECK_FROMFILE));
+    EXPECT_TRUE(Checked(IDC_BATCH_CHECK_FROMFILE));
     EXPECT_TRUE(Lines().empty());
 
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
 
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[1].text, L"没有可写的ID/The ID list is empty, choose a file with \"From File\" first.");
     EXPECT_EQ(boxes.Boxes()[1].caption, kErrorCaption);
-    EXPECT_FALSE(Checked(IDC_FMTEM_WRITE));
+    EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
     EXPECT_EQ(page->Engine().Run(), BatchRun::None);
     EXPECT_TRUE(reader->calls.empty());
-    EXPECT_TRUE(Enabled(IDC_FMTEM_CHIPTYPE));
+    EXPECT_TRUE(Enabled(IDC_BATCH_CHIPTYPE));
     ::DeleteFileW(path.c_str());
 }
 
 TEST_F(FormatEmPageTest, SwitchingPageMidRunStopsTheRun)
 {
-    Press(IDC_FMTEM_CHECK_CONTINUOUS);
+    Press(IDC_BATCH_CHECK_CONTINUOUS);
     SetText(IDC_FMTEM_HEXID, L"0123456789");
-    Press(IDC_FMTEM_WRITE);
+    Press(IDC_BATCH_WRITE);
     CFormatEMDlg* const running = page;
     ASSERT_EQ(running->Engine().Run(), BatchRun::ContinuousBatch);
 

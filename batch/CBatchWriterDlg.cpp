@@ -1,0 +1,465 @@
+#include "batch/CBatchWriterDlg.h"
+
+#include "app/ResultLog.h"
+#include "batch/BatchPageControls.h"
+#include "batch/IdList.h"
+#include "batch/Utf8Text.h"
+#include "common/Conversions.h"
+#include "framework/AppMessageBox.h"
+#include "reader/Connection.h"
+#include "reader/ReaderGate.h"
+#include "res/resource.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr int kPasswordBytes = 4;
+constexpr std::size_t kPasswordDigits = 2 * kPasswordBytes;
+
+// Added in this order; the sorted list shows them as EM4305, HITAG_S, T55X7,
+// which are the indexes of ChipType.
+constexpr const wchar_t* kChipTypes[] = {L"EM4305", L"T55X7", L"HITAG_S"};
+
+// The option boxes and the members they are exchanged with.
+constexpr std::pair<int, BOOL CBatchWriterDlg::*> kOptionBoxes[] = {
+    {IDC_BATCH_CHECK_PASSWORD, &CBatchWriterDlg::m_bPassword},
+    {IDC_BATCH_CHECK_CHANGEPW, &CBatchWriterDlg::m_bChangePW},
+    {IDC_BATCH_CHECK_CONTINUOUS, &CBatchWriterDlg::m_bContinuous},
+    {IDC_BATCH_CHECK_INCREASE, &CBatchWriterDlg::m_bIncrease},
+    {IDC_BATCH_CHECK_FROMFILE, &CBatchWriterDlg::m_bFromFile},
+};
+
+constexpr CBatchWriterDlg::Warning kPortNotOpen{kBatchPortNotOpen, kBatchErrorCaption};
+constexpr CBatchWriterDlg::Warning kListEmpty{kBatchListEmpty, kBatchErrorCaption};
+
+// Controls switched off while a run lasts, besides the toggle that started it.
+constexpr std::initializer_list<int> kReadRunControls = {IDC_BATCH_WRITE, IDC_BATCH_CHECK_CONTINUOUS,
+                                                         IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
+constexpr std::initializer_list<int> kBatchRunControls = {IDC_BATCH_CHIPTYPE, IDC_BATCH_READ, IDC_BATCH_CHECK_CONTINUOUS,
+                                                          IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
+// The EM4305 password controls, for EM4305 chips only.
+constexpr std::initializer_list<int> kPasswordControls = {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_PASSWORD,
+                                                          IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_NEWPASSWORD};
+
+} // namespace
+
+CBatchWriterDlg::CBatchWriterDlg(UINT templateId, HWND parent, std::unique_ptr<CIdentityKind> kind, const PageValues& values)
+    : CDialog(templateId, parent), m_values(values), m_kind(std::move(kind)), m_engine(Reader(), *m_kind)
+{
+}
+
+BOOL CBatchWriterDlg::OnInitDialog()
+{
+    m_comboChipType.SubclassDlgItem(IDC_BATCH_CHIPTYPE, m_hWnd);
+    m_editPassword.SubclassDlgItem(IDC_BATCH_PASSWORD, m_hWnd);
+    m_editNewPassword.SubclassDlgItem(IDC_BATCH_NEWPASSWORD, m_hWnd);
+    m_progress.SubclassDlgItem(m_values.progressBar, m_hWnd);
+    m_listMsg.SubclassDlgItem(IDC_BATCH_MSGLIST, m_hWnd);
+    for (const wchar_t* chip : kChipTypes)
+        m_comboChipType.AddString(chip);
+
+    m_progress.SetPos(0);
+    m_editPassword.SetByteLimit(kPasswordBytes);
+    m_editNewPassword.SetByteLimit(kPasswordBytes);
+    ShowMembers();
+    return TRUE;
+}
+
+bool CBatchWriterDlg::OnCommand(UINT id, UINT code)
+{
+    if (id == IDC_BATCH_CHIPTYPE && code == CBN_SELCHANGE) {
+        OnChipTypeChanged();
+        return true;
+    }
+    if (id == IDC_BATCH_MSGLIST && code == LBN_DBLCLK) {
+        m_listMsg.ResetContent();
+        return true;
+    }
+    if (code != BN_CLICKED)
+        return false;
+    switch (id) {
+    case IDC_BATCH_CHECK_PASSWORD:
+        OnPassword();
+        return true;
+    case IDC_BATCH_CHECK_CHANGEPW:
+        OnChangePassword();
+        return true;
+    case IDC_BATCH_CHECK_CONTINUOUS:
+        OnContinuous();
+        return true;
+    case IDC_BATCH_CHECK_INCREASE:
+        OnIncrease();
+        return true;
+    case IDC_BATCH_CHECK_FROMFILE:
+        OnFromFile();
+        return true;
+    case IDC_BATCH_READ:
+        OnReadToggle();
+        return true;
+    case IDC_BATCH_WRITE:
+        OnWriteToggle();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CBatchWriterDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result)
+{
+    if (msg == WM_DESTROY) {
+        // The page object outlives its window: a run must not survive the window.
+        if (m_engine.Run() != BatchRun::None)
+            KillTimer(BatchTimerId(m_engine.Run()));
+        m_engine.Stop();
+        return false;
+    }
+    return HandleBatchPageBackground(msg, wParam, lParam, m_listMsg.m_hWnd, result);
+}
+
+// Options
+
+void CBatchWriterDlg::ReadControls()
+{
+    m_nChipType = m_comboChipType.GetCurSel();
+    for (const auto& [box, member] : kOptionBoxes)
+        this->*member = IsDlgButtonChecked(box) == BST_CHECKED;
+}
+
+void CBatchWriterDlg::ShowMembers()
+{
+    m_comboChipType.SetCurSel(m_nChipType);
+    for (const auto& [box, member] : kOptionBoxes)
+        CheckDlgButton(box, this->*member ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CBatchWriterDlg::OnChipTypeChanged()
+{
+    ReadControls();
+    const bool em4305 = m_nChipType == static_cast<int>(ChipType::Em4305);
+    if (!em4305) {
+        m_bPassword = FALSE;
+        m_bChangePW = FALSE;
+        ShowMembers();
+    }
+    EnableControls(kPasswordControls, em4305);
+}
+
+void CBatchWriterDlg::OnPassword()
+{
+    ReadControls();
+    if (!m_bPassword)
+        m_bChangePW = FALSE;
+    ShowMembers();
+}
+
+void CBatchWriterDlg::OnChangePassword()
+{
+    ReadControls();
+    if (m_bChangePW)
+        m_bPassword = TRUE;
+    ShowMembers();
+}
+
+void CBatchWriterDlg::OnContinuous()
+{
+    ReadControls();
+    if (m_bContinuous)
+        m_bFromFile = FALSE;
+    else
+        m_bIncrease = FALSE;
+    ShowMembers();
+}
+
+void CBatchWriterDlg::OnIncrease()
+{
+    ReadControls();
+    if (m_bIncrease) {
+        m_bContinuous = TRUE;
+        m_bFromFile = FALSE;
+    }
+    ShowMembers();
+}
+
+void CBatchWriterDlg::OnFromFile()
+{
+    ReadControls();
+    if (m_bFromFile) {
+        m_bContinuous = FALSE;
+        m_bIncrease = FALSE;
+    }
+    ShowMembers();
+    if (m_bFromFile)
+        LoadIdList();
+}
+
+void CBatchWriterDlg::LoadIdList()
+{
+    const std::optional<std::wstring> path = AskIdListFile(m_hWnd);
+    if (!path) {
+        m_bFromFile = FALSE;
+        ShowMembers();
+        return;
+    }
+    std::optional<std::vector<std::string>> list = ReadIdList(*path, m_kind->ListLineLength());
+    if (!list) {
+        Warn({m_values.fileOpenFailed, kBatchErrorCaption});
+        return;
+    }
+    m_IDList = std::move(*list);
+    m_nTotal = static_cast<long long>(m_IDList.size());
+    if (m_nTotal == 0) {
+        m_bFromFile = FALSE;
+        ShowMembers();
+    }
+    m_progress.SetPos(0);
+    // The bar's range is 16 bits wide.
+    m_progress.SetRange(0, static_cast<WORD>(m_nTotal));
+    AddLine(L"File: " + *path);
+    AddLine(L"A total of " + std::to_wstring(static_cast<int>(m_nTotal)) + m_values.listTotalEnd);
+}
+
+// Reading
+
+void CBatchWriterDlg::OnReadToggle()
+{
+    m_progress.SetPos(0);
+    if (IsDlgButtonChecked(IDC_BATCH_READ) != BST_CHECKED) {
+        EnableControls(kReadRunControls, true);
+        KillTimer(BatchTimerId(BatchRun::ContinuousRead));
+        m_engine.Stop();
+        AddLine(m_values.readStopped);
+        return;
+    }
+    m_bIncrease = FALSE;
+    m_bFromFile = FALSE;
+    ShowMembers();
+    if (!g_bConnected) {
+        PopUp(IDC_BATCH_READ);
+        Warn(kPortNotOpen);
+        return;
+    }
+    if (m_bContinuous)
+        StartContinuousRead();
+    else
+        SingleRead();
+}
+
+void CBatchWriterDlg::StartContinuousRead()
+{
+    EnableControls(kReadRunControls, false);
+    m_engine.StartContinuousRead();
+    SetTimer(BatchTimerId(BatchRun::ContinuousRead), BatchTimerInterval(BatchRun::ContinuousRead));
+    ShowTip(m_values.readText);
+    ReportResult(0, kResultSuccess, m_values.readText, kBatchRunning);
+    RefreshLog();
+}
+
+void CBatchWriterDlg::SingleRead()
+{
+    const SingleReadResult read = m_engine.ReadOnce();
+    ShowTip(m_values.readText);
+    if (read.status == 0) {
+        ShowTagRead(read.buffer.data());
+        ReportResult(0, kResultSuccess, m_values.readText, kBatchSuccess);
+    } else {
+        ClearIdentityFields();
+        ReportResult(0, kResultFailure, m_values.readText, FormatErrorCodeW(read.status));
+    }
+    RefreshLog();
+    PopUp(IDC_BATCH_READ);
+}
+
+// Writing
+
+void CBatchWriterDlg::OnWriteToggle()
+{
+    m_progress.SetPos(0);
+    if (IsDlgButtonChecked(IDC_BATCH_WRITE) != BST_CHECKED) {
+        StopBatch();
+        return;
+    }
+    if (!g_bConnected) {
+        PopUp(IDC_BATCH_WRITE);
+        Warn(kPortNotOpen);
+        return;
+    }
+    if (m_bContinuous) {
+        if (CaptureContinuousInputs())
+            StartBatch(BatchRun::ContinuousBatch);
+        else
+            PopUp(IDC_BATCH_WRITE);
+    } else if (m_bFromFile) {
+        if (CaptureFromFileInputs())
+            StartBatch(BatchRun::FromFileBatch);
+        else
+            PopUp(IDC_BATCH_WRITE);
+    } else {
+        SingleWrite();
+    }
+}
+
+void CBatchWriterDlg::StopBatch()
+{
+    EnableAfterBatch();
+    if (m_engine.Run() != BatchRun::None)
+        KillTimer(BatchTimerId(m_engine.Run()));
+    m_engine.Stop();
+    AddLine(m_values.batchStopped);
+}
+
+// The passwords; the identities come from the list, which must not be empty.
+bool CBatchWriterDlg::CaptureFromFileInputs()
+{
+    if (!CapturePasswords(m_values.fromFilePassword, m_values.fromFileNewPassword))
+        return false;
+    if (m_IDList.empty()) {
+        Warn(kListEmpty);
+        return false;
+    }
+    return true;
+}
+
+bool CBatchWriterDlg::CapturePasswords(const Warning& password, const Warning& newPassword)
+{
+    if (m_bPassword && !CapturePassword(m_editPassword, m_Password, password))
+        return false;
+    return !m_bChangePW || CapturePassword(m_editNewPassword, m_NewPassword, newPassword);
+}
+
+bool CBatchWriterDlg::CapturePassword(const CHexEdit& field, std::array<unsigned char, 4>& password, const Warning& message)
+{
+    if (field.GetWindowText().size() != kPasswordDigits) {
+        Warn(message);
+        return false;
+    }
+    const std::vector<unsigned char> bytes = field.GetBytes();
+    std::copy_n(bytes.begin(), password.size(), password.begin());
+    return true;
+}
+
+WriteSettings CBatchWriterDlg::Settings() const
+{
+    return {static_cast<ChipType>(m_nChipType), m_bPassword != FALSE, m_Password, m_bChangePW != FALSE, m_NewPassword};
+}
+
+void CBatchWriterDlg::StartBatch(BatchRun run)
+{
+    EnableControls(kBatchRunControls, false);
+    EnableControls(kPasswordControls, false);
+    if (run == BatchRun::ContinuousBatch)
+        m_engine.StartContinuousBatch(m_Identity, Settings(), m_bIncrease != FALSE);
+    else
+        m_engine.StartFromFileBatch(m_IDList, Settings());
+    SetTimer(BatchTimerId(run), BatchTimerInterval(run));
+    ShowTip(m_values.writeText);
+    ReportResult(0, kResultSuccess, m_values.writeText, kBatchRunning);
+    RefreshLog();
+}
+
+void CBatchWriterDlg::SingleWrite()
+{
+    if (const std::optional<int> status = WriteSingleTag()) {
+        ShowTip(m_values.writeText);
+        if (*status == 0)
+            ReportResult(0, kResultSuccess, m_values.writeText, kBatchSuccess);
+        else
+            ReportResult(0, kResultFailure, m_values.writeText, FormatErrorCodeW(*status));
+        RefreshLog();
+    }
+    PopUp(IDC_BATCH_WRITE);
+}
+
+// Timer ticks
+
+void CBatchWriterDlg::OnTimer(UINT_PTR id)
+{
+    const BatchRun run = m_engine.Run();
+    if (run == BatchRun::None || id != BatchTimerId(run))
+        return;
+    // A "Continuous" batch's counter line ends with the identity fields as they stand.
+    const std::string suffix = run == BatchRun::ContinuousBatch ? WideToUtf8(IdentityFieldsText()) : std::string();
+    const TickResult tick = m_engine.Tick(suffix);
+    switch (run) {
+    case BatchRun::ContinuousRead:
+        OnContinuousReadTick(tick);
+        break;
+    case BatchRun::ContinuousBatch:
+        OnContinuousBatchTick(tick);
+        break;
+    case BatchRun::FromFileBatch:
+        OnFromFileTick(tick);
+        break;
+    case BatchRun::None:
+        break;
+    }
+}
+
+void CBatchWriterDlg::OnContinuousReadTick(const TickResult& tick)
+{
+    if (tick.outcome != TickOutcome::Counted)
+        return;
+    ShowTagRead(tick.readBuffer->data());
+    AddMessageLines(m_listMsg, tick.lines);
+}
+
+void CBatchWriterDlg::OnContinuousBatchTick(const TickResult& tick)
+{
+    if (tick.outcome != TickOutcome::Counted)
+        return;
+    AddMessageLines(m_listMsg, tick.lines);
+    m_Identity = m_engine.CurrentIdentity();
+    ShowNextIdentity(m_Identity);
+}
+
+void CBatchWriterDlg::OnFromFileTick(const TickResult& tick)
+{
+    if (m_values.showsReadBacks && tick.readBuffer)
+        ShowTagRead(tick.readBuffer->data());
+    if (tick.outcome != TickOutcome::Counted && tick.outcome != TickOutcome::ListFinished)
+        return;
+    AddMessageLines(m_listMsg, tick.lines);
+    m_progress.SetPos(static_cast<int>(tick.tagCounter));
+    if (tick.outcome == TickOutcome::ListFinished)
+        FinishList();
+}
+
+void CBatchWriterDlg::FinishList()
+{
+    KillTimer(BatchTimerId(BatchRun::FromFileBatch));
+    EnableAfterBatch();
+    PopUp(IDC_BATCH_WRITE);
+    m_bFromFile = FALSE;
+    CheckDlgButton(IDC_BATCH_CHECK_FROMFILE, BST_UNCHECKED);
+    AddLine(m_values.listFinished);
+}
+
+// List and controls
+
+void CBatchWriterDlg::AddLine(const std::wstring& line)
+{
+    AddMessageLine(m_listMsg, line);
+}
+
+void CBatchWriterDlg::EnableControls(std::initializer_list<int> ids, bool enable)
+{
+    EnableDlgItems(m_hWnd, ids, enable);
+}
+
+void CBatchWriterDlg::EnableAfterBatch()
+{
+    EnableControls(kBatchRunControls, true);
+    if (m_nChipType == static_cast<int>(ChipType::Em4305))
+        EnableControls(kPasswordControls, true);
+}
+
+void CBatchWriterDlg::PopUp(int toggle)
+{
+    CheckDlgButton(toggle, BST_UNCHECKED);
+}
+
+void CBatchWriterDlg::Warn(const Warning& message)
+{
+    AppMessageBox(m_hWnd, message.text, message.caption, MB_OK | MB_ICONWARNING);
+}
