@@ -56,14 +56,6 @@ void PaintNothing(HWND page)
     ::EndPaint(page, &ps);
 }
 
-HBRUSH TransparentCtlColor(UINT ctlColorMsg, HDC dc)
-{
-    if (ctlColorMsg != WM_CTLCOLORDLG && ctlColorMsg != WM_CTLCOLORSTATIC && ctlColorMsg != WM_CTLCOLORBTN)
-        return nullptr;
-    ::SetBkMode(dc, TRANSPARENT);
-    return static_cast<HBRUSH>(::GetStockObject(HOLLOW_BRUSH));
-}
-
 bool HandlePageBackground(UINT msg, WPARAM wParam, INT_PTR& result)
 {
     switch (msg) {
@@ -73,7 +65,8 @@ bool HandlePageBackground(UINT msg, WPARAM wParam, INT_PTR& result)
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-        result = reinterpret_cast<INT_PTR>(TransparentCtlColor(msg, reinterpret_cast<HDC>(wParam)));
+        ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        result = reinterpret_cast<INT_PTR>(::GetStockObject(HOLLOW_BRUSH));
         return true;
     default:
         return false;

@@ -22,11 +22,9 @@ void RefreshLog();
 void ShowPort(const std::wstring& text);
 void ShowBaud(const std::wstring& text);
 
-// The shared page handlers: a paint that draws nothing, and the control colours of a
-// transparent page (dialog surface, static texts and buttons with a transparent text
-// background and a hollow brush; null for every other kind, which keeps its defaults).
+// The shared page handlers: a paint that draws nothing, and the background every page
+// shares: nothing erased, the dialog surface, static texts and buttons drawn with a
+// transparent text background and a hollow brush, so the upper pane's colour shows
+// through; every other control keeps its defaults. False for any other message.
 void PaintNothing(HWND page);
-HBRUSH TransparentCtlColor(UINT ctlColorMsg, HDC dc);
-// The background every page shares: nothing erased, and the transparent control colours
-// above, so the upper pane's colour shows through. False for any other message.
 bool HandlePageBackground(UINT msg, WPARAM wParam, INT_PTR& result);

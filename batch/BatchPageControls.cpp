@@ -1,6 +1,5 @@
 #include "batch/BatchPageControls.h"
 
-#include "app/ResultLog.h"
 #include "batch/Utf8Text.h"
 
 #include <commdlg.h>
@@ -53,25 +52,4 @@ void EnableDlgItems(HWND dialog, std::initializer_list<int> ids, bool enable)
 {
     for (const int id : ids)
         ::EnableWindow(::GetDlgItem(dialog, id), enable);
-}
-
-bool HandleBatchPageBackground(UINT msg, WPARAM wParam, LPARAM lParam, HWND messageList, INT_PTR& result)
-{
-    switch (msg) {
-    case WM_ERASEBKGND:
-        result = TRUE;
-        return true;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-        result = reinterpret_cast<INT_PTR>(TransparentCtlColor(msg, reinterpret_cast<HDC>(wParam)));
-        return true;
-    case WM_CTLCOLORLISTBOX:
-        if (reinterpret_cast<HWND>(lParam) != messageList)
-            return false;
-        result = reinterpret_cast<INT_PTR>(::GetStockObject(WHITE_BRUSH));
-        return true;
-    default:
-        return false;
-    }
 }

@@ -28,6 +28,3 @@ void AddMessageLines(CListBox& list, const std::vector<std::string>& lines);
 
 void EnableDlgItems(HWND dialog, std::initializer_list<int> ids, bool enable);
 
-// The page's background: nothing erased, the pane showing through the dialog, its
-// static texts and buttons, and a white message list. Returns whether msg was handled.
-bool HandleBatchPageBackground(UINT msg, WPARAM wParam, LPARAM lParam, HWND messageList, INT_PTR& result);

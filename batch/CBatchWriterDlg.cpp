@@ -115,7 +115,12 @@ bool CBatchWriterDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR&
         m_engine.Stop();
         return false;
     }
-    return HandleBatchPageBackground(msg, wParam, lParam, m_listMsg.m_hWnd, result);
+    if (msg == WM_CTLCOLORLISTBOX && reinterpret_cast<HWND>(lParam) == m_listMsg.m_hWnd) {
+        // The message list stays white on the transparent page.
+        result = reinterpret_cast<INT_PTR>(::GetStockObject(WHITE_BRUSH));
+        return true;
+    }
+    return HandlePageBackground(msg, wParam, result);
 }
 
 // Options
