@@ -495,11 +495,10 @@ int CSimulator::EM4305Read(int reader, int word, unsigned char* result)
     Arg("word", word);
     if (result == nullptr || word < 0 || word >= em4305::kWords)
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    const CEm4305Tag* tag = ChipInField<CEm4305Tag>();
+    int refusal = kStatusOk;
+    const CEm4305Tag* tag = ReadyChip<CEm4305Tag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     m_airMicros += kTagCommandMicros;
     Word data;
     const int status = tag->Read(word, data);
@@ -520,11 +519,10 @@ int CSimulator::EM4305Write(int reader, int word, unsigned char* data)
     In("data", data, 4);
     if (data == nullptr || word < 0 || word >= em4305::kWords)
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CEm4305Tag* tag = ChipInField<CEm4305Tag>();
+    int refusal = kStatusOk;
+    CEm4305Tag* tag = ReadyChip<CEm4305Tag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     const int status = RunWrites({[&] { return tag->Write(word, WordAt(data)); }}, kEm4305WordWriteMicros, *tag);
     return AnswerDecoded(*tag) ? status : kStatusNoTag;
 }
@@ -535,11 +533,10 @@ int CSimulator::EM4305Login(int reader, unsigned char* password)
     In("password", password, 4);
     if (password == nullptr)
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CEm4305Tag* tag = ChipInField<CEm4305Tag>();
+    int refusal = kStatusOk;
+    CEm4305Tag* tag = ReadyChip<CEm4305Tag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     m_airMicros += kTagCommandMicros;
     const int status = tag->Login(WordAt(password));
     return AnswerDecoded(*tag) ? status : kStatusNoTag;
@@ -551,11 +548,10 @@ int CSimulator::EM4305Protect(int reader, unsigned char* data)
     In("data", data, 4);
     if (data == nullptr)
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CEm4305Tag* tag = ChipInField<CEm4305Tag>();
+    int refusal = kStatusOk;
+    CEm4305Tag* tag = ReadyChip<CEm4305Tag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     const int status = RunWrites({[&] { return tag->Protect(WordAt(data)); }}, kEm4305WordWriteMicros, *tag);
     return AnswerDecoded(*tag) ? status : kStatusNoTag;
 }
@@ -563,11 +559,10 @@ int CSimulator::EM4305Protect(int reader, unsigned char* data)
 int CSimulator::EM4305Disable(int reader)
 {
     Arg("reader", reader);
-    if (const int status = Ready(reader))
-        return status;
-    CEm4305Tag* tag = ChipInField<CEm4305Tag>();
+    int refusal = kStatusOk;
+    CEm4305Tag* tag = ReadyChip<CEm4305Tag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     m_airMicros += kTagCommandMicros;
     return tag->Disable();
 }
@@ -607,11 +602,10 @@ int CSimulator::Standard_Write(int reader, int opcode, int lock, unsigned char* 
     const auto page = PageOfOpcode(opcode);
     if (!page || (lock != 0 && lock != 1) || data == nullptr || !IsBlock(block))
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CT55x7Tag* tag = ChipInField<CT55x7Tag>();
+    int refusal = kStatusOk;
+    CT55x7Tag* tag = ReadyChip<CT55x7Tag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     return RunWrites({[&] { return tag->Write(*page, block, WordAt(data), lock == 1, nullptr); }},
                      kT55x7BlockWriteMicros, *tag);
 }
@@ -628,11 +622,10 @@ int CSimulator::Protected_Write(int reader, int opcode, unsigned char* password,
     const auto page = PageOfOpcode(opcode);
     if (!page || password == nullptr || (lock != 0 && lock != 1) || data == nullptr || !IsBlock(block))
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CT55x7Tag* tag = ChipInField<CT55x7Tag>();
+    int refusal = kStatusOk;
+    CT55x7Tag* tag = ReadyChip<CT55x7Tag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     const Word key = WordAt(password);
     return RunWrites({[&] { return tag->Write(*page, block, WordAt(data), lock == 1, &key); }},
                      kT55x7BlockWriteMicros, *tag);
@@ -641,11 +634,10 @@ int CSimulator::Protected_Write(int reader, int opcode, unsigned char* password,
 int CSimulator::Reset_Command(int reader)
 {
     Arg("reader", reader);
-    if (const int status = Ready(reader))
-        return status;
-    CT55x7Tag* tag = ChipInField<CT55x7Tag>();
+    int refusal = kStatusOk;
+    CT55x7Tag* tag = ReadyChip<CT55x7Tag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     m_airMicros += kTagCommandMicros;
     tag->Reset();
     return kStatusOk;
@@ -657,11 +649,10 @@ int CSimulator::Wake_Up(int reader, unsigned char* password)
     In("password", password, 4);
     if (password == nullptr)
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CT55x7Tag* tag = ChipInField<CT55x7Tag>();
+    int refusal = kStatusOk;
+    CT55x7Tag* tag = ReadyChip<CT55x7Tag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     m_airMicros += kTagCommandMicros;
     return tag->WakeUp(WordAt(password));
 }
@@ -674,11 +665,10 @@ int CSimulator::Direct_Access(int reader, int opcode, int block)
     const auto page = PageOfOpcode(opcode);
     if (!page || !IsBlock(block))
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CT55x7Tag* tag = ChipInField<CT55x7Tag>();
+    int refusal = kStatusOk;
+    CT55x7Tag* tag = ReadyChip<CT55x7Tag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     m_airMicros += kTagCommandMicros;
     return tag->DirectAccess(*page, block, nullptr);
 }
@@ -692,11 +682,10 @@ int CSimulator::Direct_Access_PWD(int reader, int opcode, unsigned char* passwor
     const auto page = PageOfOpcode(opcode);
     if (!page || password == nullptr || !IsBlock(block))
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CT55x7Tag* tag = ChipInField<CT55x7Tag>();
+    int refusal = kStatusOk;
+    CT55x7Tag* tag = ReadyChip<CT55x7Tag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     m_airMicros += kTagCommandMicros;
     const Word key = WordAt(password);
     return tag->DirectAccess(*page, block, &key);
@@ -709,11 +698,10 @@ int CSimulator::Page_Regular_Read(int reader, int opcode)
     const auto page = PageOfOpcode(opcode);
     if (!page)
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CT55x7Tag* tag = ChipInField<CT55x7Tag>();
+    int refusal = kStatusOk;
+    CT55x7Tag* tag = ReadyChip<CT55x7Tag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     m_airMicros += kTagCommandMicros;
     return tag->RegularRead(*page);
 }
@@ -725,11 +713,10 @@ int CSimulator::HITAG_Request(int reader, unsigned char* result)
     Arg("reader", reader);
     if (result == nullptr)
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CHitagSTag* tag = ChipInField<CHitagSTag>();
+    int refusal = kStatusOk;
+    CHitagSTag* tag = ReadyChip<CHitagSTag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     m_airMicros += kTagCommandMicros;
     Word uid;
     tag->Request(uid);
@@ -744,11 +731,10 @@ int CSimulator::HITAG_Select(int reader, unsigned char* result)
     Arg("reader", reader);
     if (result == nullptr)
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CHitagSTag* tag = ChipInField<CHitagSTag>();
+    int refusal = kStatusOk;
+    CHitagSTag* tag = ReadyChip<CHitagSTag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     m_airMicros += kTagCommandMicros;
     Word config;
     if (const int status = tag->Select(config))
@@ -765,11 +751,10 @@ int CSimulator::HITAG_ReadPage(int reader, int page, unsigned char* result)
     Arg("page", page);
     if (result == nullptr || page < 0 || page > hitags::kMaxPage)
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    const CHitagSTag* tag = ChipInField<CHitagSTag>();
+    int refusal = kStatusOk;
+    const CHitagSTag* tag = ReadyChip<CHitagSTag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     m_airMicros += kTagCommandMicros;
     Word data;
     if (const int status = tag->ReadPage(page, data))
@@ -787,11 +772,10 @@ int CSimulator::HITAG_WritePage(int reader, int page, unsigned char* data)
     In("data", data, 4);
     if (data == nullptr || page < 0 || page > hitags::kMaxPage)
         return kStatusBadArgument;
-    if (const int status = Ready(reader))
-        return status;
-    CHitagSTag* tag = ChipInField<CHitagSTag>();
+    int refusal = kStatusOk;
+    CHitagSTag* tag = ReadyChip<CHitagSTag>(reader, refusal);
     if (tag == nullptr)
-        return kStatusNoTag;
+        return refusal;
     return RunWrites({[&] { return tag->WritePage(page, WordAt(data)); }}, kHitagPageWriteMicros, *tag);
 }
 

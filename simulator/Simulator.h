@@ -63,6 +63,19 @@ private:
     {
         return dynamic_cast<Chip*>(InField());
     }
+    // The chip of that family in the field of a set-up reader; null, with the status
+    // that says why (the reader's own, or no such tag), when there is none.
+    template <typename Chip>
+    Chip* ReadyChip(int reader, int& refusal)
+    {
+        refusal = Ready(reader);
+        if (refusal != kStatusOk)
+            return nullptr;
+        Chip* tag = ChipInField<Chip>();
+        if (tag == nullptr)
+            refusal = kStatusNoTag;
+        return tag;
+    }
     void CountRead();
     bool AnswerDecoded(const CEm4305Tag& tag) const;
     int RunWrites(const std::vector<std::function<int()>>& steps, long long microsPerStep, CTag& tag);
@@ -84,11 +97,10 @@ private:
     {
         if (!frame)
             return kStatusBadArgument;
-        if (const int status = Ready(reader))
-            return status;
-        Chip* tag = ChipInField<Chip>();
+        int refusal = kStatusOk;
+        Chip* tag = ReadyChip<Chip>(reader, refusal);
         if (tag == nullptr)
-            return kStatusNoTag;
+            return refusal;
         return (this->*format)(*tag, *frame, setting);
     }
 
