@@ -1,14 +1,11 @@
 #include "app/ResultLog.h"
 #include "batch/CFormatAnimalDlg.h"
 #include "res/resource.h"
-#include "tests/win/pages/FileDialogAnswerer.h"
-#include "tests/win/pages/PageFixture.h"
+#include "tests/win/pages/BatchPageFixture.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <span>
 #include <string>
@@ -32,19 +29,14 @@ Bytes AnswerOf(const Bytes& record, unsigned char dataBlock = 1, unsigned char s
 
 const Bytes kOtherAnswer = AnswerOf(Bytes(12, 0x22));
 
-constexpr int kBatchDisabled[] = {IDC_BATCH_CHIPTYPE,         IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_CHECK_CHANGEPW,
-                                  IDC_BATCH_PASSWORD,         IDC_BATCH_NEWPASSWORD,    IDC_BATCH_READ,
-                                  IDC_BATCH_CHECK_CONTINUOUS, IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
-constexpr int kOptionBoxes[] = {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_CHECK_CONTINUOUS,
-                                IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
 constexpr int kCodeFields[] = {IDC_FMTAN_HEXNATIONAL, IDC_FMTAN_HEXCOUNTRY, IDC_FMTAN_HEXUSER,
                                IDC_FMTAN_DECNATIONAL, IDC_FMTAN_DECCOUNTRY, IDC_FMTAN_DECUSER};
 
-class FormatAnimalPageTest : public PageFixture<CFormatAnimalDlg, ID_TOOLS_FORMAT_ANIMAL> {
+class FormatAnimalPageTest : public BatchPageFixture<CFormatAnimalDlg, ID_TOOLS_FORMAT_ANIMAL> {
 protected:
     void SetUp() override
     {
-        PageFixture::SetUp();
+        BatchPageFixture::SetUp();
         reader->animal = kOtherAnswer;
     }
 
@@ -53,14 +45,6 @@ protected:
         Command(ID_TOOLS_FORMAT_ANIMAL);
         page = dynamic_cast<CFormatAnimalDlg*>(Page());
     }
-    void Press(int id) const { ::SendMessageW(page->GetDlgItem(id), BM_CLICK, 0, 0); }
-    void SelectChip(int index) const
-    {
-        const HWND combo = page->GetDlgItem(IDC_BATCH_CHIPTYPE);
-        ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BATCH_CHIPTYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-    }
-    void Tick(UINT_PTR timer) const { page->SendMessage(WM_TIMER, timer); }
     void Type(int id, const std::wstring& chars) const
     {
         const HWND edit = page->GetDlgItem(id);
@@ -82,44 +66,6 @@ protected:
             texts.push_back(Text(id));
         return texts;
     }
-    std::vector<std::wstring> Lines() const
-    {
-        std::vector<std::wstring> lines;
-        for (int i = 0; i < page->m_listMsg.GetCount(); ++i)
-            lines.push_back(page->m_listMsg.GetText(i));
-        return lines;
-    }
-    std::wstring LastLine() const { return page->m_listMsg.GetText(page->m_listMsg.GetCount() - 1); }
-    int ProgressPos() const { return page->m_progress.GetPos(); }
-    std::vector<bool> Options() const
-    {
-        std::vector<bool> states;
-        for (const int box : kOptionBoxes)
-            states.push_back(Checked(box));
-        return states;
-    }
-    std::vector<Bytes> Written(const std::string& entry) const
-    {
-        std::vector<Bytes> records;
-        for (const ReaderCall& call : reader->CallsOf(entry))
-            records.push_back(call.data);
-        return records;
-    }
-    std::wstring WriteListFile(const char* content) const
-    {
-        wchar_t folder[MAX_PATH] = {};
-        ::GetTempPathW(MAX_PATH, folder);
-        const std::wstring path = std::wstring(folder) + L"korvel-animal-ids.txt";
-        std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
-        return path;
-    }
-    void LoadList(const std::wstring& path)
-    {
-        files.Choose(path);
-        Press(IDC_BATCH_CHECK_FROMFILE);
-    }
-
-    CFileDialogAnswerer files;
 };
 
 TEST_F(FormatAnimalPageTest, OpensWithItsLabelSortedChipTypesLimitsAndTheFocusOnTheNationalCode)

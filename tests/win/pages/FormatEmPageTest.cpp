@@ -1,13 +1,10 @@
 #include "batch/CFormatEMDlg.h"
 #include "res/resource.h"
-#include "tests/win/pages/FileDialogAnswerer.h"
-#include "tests/win/pages/PageFixture.h"
+#include "tests/win/pages/BatchPageFixture.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,37 +18,14 @@ constexpr wchar_t kErrorCaption[] = L"错误/Error";
 const Bytes kId0123456789{0x01, 0x23, 0x45, 0x67, 0x89};
 const Bytes kOtherId{0x11, 0x11, 0x11, 0x11, 0x11};
 
-// Every control that a batch disables.
-constexpr int kBatchDisabled[] = {IDC_BATCH_CHIPTYPE,         IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_CHECK_CHANGEPW,
-                                  IDC_BATCH_PASSWORD,         IDC_BATCH_NEWPASSWORD,    IDC_BATCH_READ,
-                                  IDC_BATCH_CHECK_CONTINUOUS, IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
-constexpr int kOptionBoxes[] = {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_CHECK_CONTINUOUS,
-                                IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
-
-std::wstring TempFile(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder) + name;
-}
-
-class FormatEmPageTest : public PageFixture<CFormatEMDlg, ID_TOOLS_FORMAT_EM> {
+class FormatEmPageTest : public BatchPageFixture<CFormatEMDlg, ID_TOOLS_FORMAT_EM> {
 protected:
     void SetUp() override
     {
-        PageFixture::SetUp();
+        BatchPageFixture::SetUp();
         reader->tag = kOtherId;
     }
 
-    // A click as the operator makes it: check boxes change state first.
-    void Press(int id) const { ::SendMessageW(page->GetDlgItem(id), BM_CLICK, 0, 0); }
-    void SelectChip(int index) const
-    {
-        const HWND combo = page->GetDlgItem(IDC_BATCH_CHIPTYPE);
-        ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BATCH_CHIPTYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-    }
-    void Tick(UINT_PTR timer) const { page->SendMessage(WM_TIMER, timer); }
     void Type(int id, const std::wstring& chars) const
     {
         const HWND edit = page->GetDlgItem(id);
@@ -59,44 +33,7 @@ protected:
         for (const wchar_t c : chars)
             ::SendMessageW(edit, WM_CHAR, c, 1);
     }
-    std::vector<std::wstring> Lines() const
-    {
-        std::vector<std::wstring> lines;
-        for (int i = 0; i < page->m_listMsg.GetCount(); ++i)
-            lines.push_back(page->m_listMsg.GetText(i));
-        return lines;
-    }
-    std::wstring LastLine() const { return page->m_listMsg.GetText(page->m_listMsg.GetCount() - 1); }
-    int ProgressPos() const { return page->m_progress.GetPos(); }
     int ProgressMax() const { return static_cast<int>(::SendMessageW(page->m_progress.m_hWnd, PBM_GETRANGE, FALSE, 0)); }
-    std::vector<bool> Options() const
-    {
-        std::vector<bool> states;
-        for (const int box : kOptionBoxes)
-            states.push_back(Checked(box));
-        return states;
-    }
-    std::vector<Bytes> Written(const std::string& entry) const
-    {
-        std::vector<Bytes> ids;
-        for (const ReaderCall& call : reader->CallsOf(entry))
-            ids.push_back(call.data);
-        return ids;
-    }
-    // Loads the list file through the page's open-file dialog.
-    void LoadList(const std::wstring& path)
-    {
-        files.Choose(path);
-        Press(IDC_BATCH_CHECK_FROMFILE);
-    }
-    std::wstring WriteListFile(const char* content)
-    {
-        const std::wstring path = TempFile(L"korvel-ids.txt");
-        std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
-        return path;
-    }
-
-    CFileDialogAnswerer files;
 };
 
 TEST_F(FormatEmPageTest, OpensWithItsLabelSortedChipTypesAndLimits)

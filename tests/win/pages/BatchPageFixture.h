@@ -1,0 +1,76 @@
+#pragma once
+// A batch writer page as its tests drive it: the controls of the batch writing cycle,
+// which both batch writer pages share.
+#include "res/resource.h"
+#include "tests/win/pages/FileDialogAnswerer.h"
+#include "tests/win/pages/PageFixture.h"
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// Every control that a batch disables.
+inline constexpr int kBatchDisabled[] = {IDC_BATCH_CHIPTYPE,         IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_CHECK_CHANGEPW,
+                                         IDC_BATCH_PASSWORD,         IDC_BATCH_NEWPASSWORD,    IDC_BATCH_READ,
+                                         IDC_BATCH_CHECK_CONTINUOUS, IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
+// The option boxes, in the order Options() reports them.
+inline constexpr int kOptionBoxes[] = {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_CHECK_CONTINUOUS,
+                                       IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
+
+template <typename PageClass, UINT command>
+class BatchPageFixture : public PageFixture<PageClass, command> {
+protected:
+    // A click as the operator makes it: check boxes change state first.
+    void Press(int id) const { ::SendMessageW(this->page->GetDlgItem(id), BM_CLICK, 0, 0); }
+    void SelectChip(int index) const
+    {
+        const HWND combo = this->page->GetDlgItem(IDC_BATCH_CHIPTYPE);
+        ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        this->page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BATCH_CHIPTYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    }
+    void Tick(UINT_PTR timer) const { this->page->SendMessage(WM_TIMER, timer); }
+    std::vector<std::wstring> Lines() const
+    {
+        std::vector<std::wstring> lines;
+        for (int i = 0; i < this->page->m_listMsg.GetCount(); ++i)
+            lines.push_back(this->page->m_listMsg.GetText(i));
+        return lines;
+    }
+    std::wstring LastLine() const { return this->page->m_listMsg.GetText(this->page->m_listMsg.GetCount() - 1); }
+    int ProgressPos() const { return this->page->m_progress.GetPos(); }
+    std::vector<bool> Options() const
+    {
+        std::vector<bool> states;
+        for (const int box : kOptionBoxes)
+            states.push_back(this->Checked(box));
+        return states;
+    }
+    // The identity bytes of every call of one write entry, in call order.
+    std::vector<Bytes> Written(const std::string& entry) const
+    {
+        std::vector<Bytes> identities;
+        for (const ReaderCall& call : this->reader->CallsOf(entry))
+            identities.push_back(call.data);
+        return identities;
+    }
+    // A list file of its own per page, so the two pages' tests never share one.
+    std::wstring WriteListFile(const char* content) const
+    {
+        wchar_t folder[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, folder);
+        const std::wstring path = std::wstring(folder) + L"korvel-ids-" + std::to_wstring(command) + L".txt";
+        std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
+        return path;
+    }
+    // Loads the list file through the page's open-file dialog.
+    void LoadList(const std::wstring& path)
+    {
+        files.Choose(path);
+        Press(IDC_BATCH_CHECK_FROMFILE);
+    }
+
+    CFileDialogAnswerer files;
+};
