@@ -6,6 +6,7 @@
 #include "common/Conversions.h"
 #include "reader/ReaderGate.h"
 #include "simulator/SimulatorControl.h"
+#include "tests/host/batch/EngineOnSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -116,17 +117,9 @@ TEST(AnimalIdentityKind, PageValues)
 namespace {
 
 // The engine writing animal records into the simulated reader's tags.
-class AnimalBatchOnSimulator : public ::testing::Test {
+class AnimalBatchOnSimulator : public CEngineOnSimulator {
 protected:
-    AnimalBatchOnSimulator() { sim::FillEntryTable(m_table); }
-
-    void Start(const std::string& scenario)
-    {
-        std::string error;
-        ASSERT_TRUE(sim::LoadScenario("latency-scale = 0\ntrace-memory = 64\n" + scenario, &error)) << error;
-        ASSERT_EQ(m_gate.OpenComPort(3, 19200), 0);
-        ASSERT_EQ(m_gate.SysSetCom(0), 0);
-    }
+    AnimalBatchOnSimulator() : CEngineOnSimulator(kKind) {}
 
     // Ticks until the run ends or maxTicks pass; returns what was counted.
     std::vector<TickResult> Run(int maxTicks, const std::string& suffix = {})
@@ -157,10 +150,6 @@ protected:
             EXPECT_EQ(id.userData, static_cast<std::uint32_t>(record[9] << 16 | record[10] << 8 | record[11]));
         }
     }
-
-    ReaderEntryTable m_table;
-    CReaderGate m_gate{m_table};
-    CBatchEngine m_engine{m_gate, kKind};
 };
 
 WriteSettings Chip(ChipType chip)

@@ -6,6 +6,7 @@
 #include "common/Conversions.h"
 #include "reader/ReaderGate.h"
 #include "simulator/SimulatorControl.h"
+#include "tests/host/batch/EngineOnSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <set>
 
 namespace {
+
+const CEm4001IdentityKind kKind;
 
 std::string Hex(const IdentityBytes& bytes)
 {
@@ -38,18 +41,9 @@ struct Count {
     std::string line;
 };
 
-class BatchOnSimulator : public ::testing::Test {
+class BatchOnSimulator : public CEngineOnSimulator {
 protected:
-    BatchOnSimulator() { sim::FillEntryTable(m_table); }
-
-    // Loads the scenario with instant calls and a short trace, and connects.
-    void Start(const std::string& scenario)
-    {
-        std::string error;
-        ASSERT_TRUE(sim::LoadScenario("latency-scale = 0\ntrace-memory = 64\n" + scenario, &error)) << error;
-        ASSERT_EQ(m_gate.OpenComPort(3, 19200), 0);
-        ASSERT_EQ(m_gate.SysSetCom(0), 0);
-    }
+    BatchOnSimulator() : CEngineOnSimulator(kKind) {}
 
     // Ticks until the run ends, counts tags or maxTicks pass; the page's suffix for a
     // "Continuous" batch is the ID field, which shows the ID due next.
@@ -95,10 +89,6 @@ protected:
         EXPECT_EQ(sim::BeepCount(), static_cast<int>(m_counts.size())) << "one beep per counted tag";
     }
 
-    ReaderEntryTable m_table;
-    CReaderGate m_gate{m_table};
-    CEm4001IdentityKind m_kind;
-    CBatchEngine m_engine{m_gate, m_kind};
     std::vector<Count> m_counts;
 };
 
