@@ -43,10 +43,8 @@ bool CEM4001Dlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR& result)
 
 void CEM4001Dlg::OnRead()
 {
-    if (!g_bConnected) {
-        ShowTip(L"Serial is not open !");
+    if (RefusedWhileDisconnected())
         return;
-    }
     unsigned char buffer[kReadBufferSize] = {};
     const int status = Reader().ReadEM4001(0, buffer);
     if (status == 0) {

@@ -35,7 +35,6 @@ constexpr unsigned char kFactoryPassword[kWordBytes] = {0x6B, 0x1E, 0x4D, 0x97};
 constexpr wchar_t kSettingsSection[] = L"EM4305";
 constexpr wchar_t kPasswordSetting[] = L"DefaultPassword";
 
-constexpr wchar_t kNotOpen[] = L"Serial is not open !";
 constexpr wchar_t kSuccess[] = L"Success!";
 // The reader is handed a pointer to a whole word, so only complete words go out.
 constexpr wchar_t kWordInput[] = L"请输入8位16进制数据/Please input 8 data in hex!";
@@ -137,10 +136,8 @@ void CEM4305Dlg::OnClear()
 
 void CEM4305Dlg::OnRead()
 {
-    if (!g_bConnected) {
-        ShowTip(kNotOpen);
+    if (RefusedWhileDisconnected())
         return;
-    }
     for (int word = 0; word < kWordCount; ++word) {
         if (word == kPasswordWord)
             continue;
@@ -176,10 +173,8 @@ bool CEM4305Dlg::CheckWordText(HWND field, const wchar_t* text, const wchar_t* c
 
 void CEM4305Dlg::OnWrite()
 {
-    if (!g_bConnected) {
-        ShowTip(kNotOpen);
+    if (RefusedWhileDisconnected())
         return;
-    }
     // Every ticked word is checked before the first goes out, so that bad input
     // never leaves a tag half written.
     for (int word = 0; word < kWordCount; ++word)
@@ -203,10 +198,8 @@ void CEM4305Dlg::OnWrite()
 
 void CEM4305Dlg::OnNewPassword()
 {
-    if (!g_bConnected) {
-        ShowTip(kNotOpen);
+    if (RefusedWhileDisconnected())
         return;
-    }
     if (!CheckWordText(m_editNewPassword.m_hWnd, kPasswordInput, kPasswordCaption))
         return;
     std::vector<unsigned char> password = m_editNewPassword.GetBytes();
@@ -229,10 +222,8 @@ void CEM4305Dlg::OnNoPassword()
 
 void CEM4305Dlg::OnLogin()
 {
-    if (!g_bConnected) {
-        ShowTip(kNotOpen);
+    if (RefusedWhileDisconnected())
         return;
-    }
     if (!CheckWordText(m_editLoginPassword.m_hWnd, kPasswordInput, kPasswordCaption))
         return;
     std::vector<unsigned char> password = m_editLoginPassword.GetBytes();
@@ -252,10 +243,8 @@ void CEM4305Dlg::OnLogin()
 void CEM4305Dlg::OnEncoderRate(int clickedId, int rate)
 {
     ::CheckRadioButton(m_hWnd, IDC_EM4305_BIPHASE, IDC_EM4305_MANCHESTER, clickedId);
-    if (!g_bConnected) {
-        ShowTip(kNotOpen);
+    if (RefusedWhileDisconnected())
         return;
-    }
     const int status = Reader().SysSetEncoderRate(0, rate);
     if (status == 0) {
         ShowTip(L"SysSetEncoderRate Success!");

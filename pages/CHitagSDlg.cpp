@@ -33,7 +33,6 @@ struct MemoryType {
 };
 constexpr MemoryType kMemoryTypes[] = {{IDC_HITAGS_S32, 2}, {IDC_HITAGS_S256, 7}, {IDC_HITAGS_S2048, 63}};
 
-constexpr wchar_t kNotConnected[] = L"Serial is not open !";
 
 std::wstring ReadBlockError(int page)
 {
@@ -127,10 +126,8 @@ void CHitagSDlg::Warn(const std::wstring& text)
 
 void CHitagSDlg::OnRequest()
 {
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     unsigned char result[kResultBytes] = {};
     const int status = Reader().HITAG_Request(0, result);
     if (status == 0) {
@@ -148,10 +145,8 @@ void CHitagSDlg::OnRequest()
 
 void CHitagSDlg::OnSelect()
 {
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     unsigned char result[kResultBytes] = {};
     const int status = Reader().HITAG_Select(0, result);
     if (status == 0) {
@@ -175,10 +170,8 @@ void CHitagSDlg::OnSelect()
 
 void CHitagSDlg::OnWritePage()
 {
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     const int page = SelectedPage();
     if (page < 0) {
         Warn(L"please select a page address");
@@ -205,10 +198,8 @@ void CHitagSDlg::OnWritePage()
 
 void CHitagSDlg::OnReadPage()
 {
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     if (IsDlgButtonChecked(IDC_HITAGS_READALL) == BST_CHECKED) {
         StartReadAll();
         RefreshLog();

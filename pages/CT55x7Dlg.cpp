@@ -42,7 +42,6 @@ constexpr int kInitialOpcode = kOpcodePage0;
 constexpr int kInitialLock = 0;
 constexpr int kInitialBlock = 1;
 
-constexpr wchar_t kNotConnected[] = L"Serial is not open !";
 constexpr wchar_t kDataLength[] = L"please input 4 byte of number !";
 constexpr wchar_t kPasswordLength[] = L"please input 4 byte of password !";
 constexpr wchar_t kSuccess[] = L"success!";
@@ -119,10 +118,8 @@ void CT55x7Dlg::OnStandardWrite()
 {
     const int block = m_comboBlock.GetCurSel();
     const std::vector<unsigned char> data = BlockData(block);
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     if (data.size() != kBlockBytes)
         return Refuse(kDataLength);
     const int opcode = m_comboOpcode.GetCurSel();
@@ -137,10 +134,8 @@ void CT55x7Dlg::OnProtectedWrite()
 {
     const int block = m_comboBlock.GetCurSel();
     const std::vector<unsigned char> data = BlockData(block);
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     if (data.size() != kBlockBytes)
         return Refuse(kDataLength);
     std::vector<unsigned char> password = m_editPassword.GetBytes();
@@ -158,10 +153,8 @@ void CT55x7Dlg::OnProtectedWrite()
 void CT55x7Dlg::OnWakeUp()
 {
     std::vector<unsigned char> password = m_editPassword.GetBytes();
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     if (password.size() != kPasswordBytes)
         return Refuse(kPasswordLength);
     const int status = Reader().Wake_Up(0, password.data());
@@ -176,10 +169,8 @@ void CT55x7Dlg::OnDirectAccessPwd()
     password.fill(filler);
     const std::vector<unsigned char> entered = m_editPassword.GetBytes();
     std::copy_n(entered.begin(), std::min<size_t>(entered.size(), kPasswordBytes), password.begin());
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     const int opcode = m_comboOpcode.GetCurSel();
     if (!AddressesAPage(opcode))
         return RefuseOpcode(L"OpCode Error,Must Be '10' or '11' !");
@@ -189,10 +180,8 @@ void CT55x7Dlg::OnDirectAccessPwd()
 
 void CT55x7Dlg::OnDirectAccess()
 {
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     const int opcode = m_comboOpcode.GetCurSel();
     if (!AddressesAPage(opcode))
         return RefuseOpcode(L"OpCode Error,Must Be '10' or '11' !");
@@ -202,10 +191,8 @@ void CT55x7Dlg::OnDirectAccess()
 
 void CT55x7Dlg::OnReset()
 {
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     ReportCommand(Reader().Reset_Command(0), L"Reset_Command", L"Reset_Command Fail");
 }
 
@@ -213,10 +200,8 @@ void CT55x7Dlg::OnRead()
 {
     for (int block = 0; block < kBlockCount; ++block)
         SetDlgItemText(IDC_T55X7_BLOCK0 + block, L"");
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     unsigned char length = 0;
     unsigned char buffer[kReadBufferBytes] = {};
     const int status = Reader().T55x7_Read(0, &length, buffer);
@@ -231,10 +216,8 @@ void CT55x7Dlg::OnRead()
 void CT55x7Dlg::OnWriteBlock0()
 {
     const std::vector<unsigned char> data = BlockData(0);
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     if (data.size() != kBlockBytes)
         return Refuse(kDataLength);
     if (m_comboOpcode.GetCurSel() != kOpcodePage0)
@@ -260,10 +243,8 @@ void CT55x7Dlg::OnWriteBlock0()
 
 void CT55x7Dlg::OnPageRegularRead()
 {
-    if (!g_bConnected) {
-        ShowTip(kNotConnected);
+    if (RefusedWhileDisconnected())
         return;
-    }
     if (m_comboOpcode.GetCurSel() != kOpcodePage1)
         return RefuseOpcode(L"OpCode Error,Must Be  '11' !");
     ReportCommand(Reader().Page_Regular_Read(0, kOpcodePage1), L"Page_Regular_Read", L"Page_Regular_Read Fail");

@@ -1,9 +1,18 @@
 #include "reader/Connection.h"
 
+#include "app/ResultLog.h"
 #include "framework/AppMessageBox.h"
 #include "reader/ReaderGate.h"
 
 bool g_bConnected = false;
+
+bool RefusedWhileDisconnected()
+{
+    if (g_bConnected)
+        return false;
+    ShowTip(L"Serial is not open !");
+    return true;
+}
 
 void Disconnect(HWND owner)
 {

@@ -5,5 +5,9 @@
 // Connect of the port settings page, cleared by a failed Connect and by Disconnect.
 extern bool g_bConnected;
 
+// The pages' refusal of a reader operation while no reader is connected: the tip
+// "Serial is not open !". True when the operation must not go on.
+bool RefusedWhileDisconnected();
+
 // Closes the port and clears the flag; while disconnected, says so in a message box.
 void Disconnect(HWND owner);

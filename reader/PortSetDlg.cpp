@@ -30,7 +30,6 @@ constexpr int kHitagSGroup[] = {IDC_PORT_CHECK_HITAGS32, IDC_PORT_CHECK_HITAGS25
 
 const std::wstring kSuccess = L"success!";
 const std::wstring kFail = L"Fail!";
-const std::wstring kNotOpen = L"Serial is not open !";
 
 } // namespace
 
@@ -128,10 +127,8 @@ void CPortSetDlg::OnConnect()
 
 void CPortSetDlg::OnGet()
 {
-    if (!g_bConnected) {
-        ShowTip(kNotOpen);
+    if (RefusedWhileDisconnected())
         return;
-    }
     unsigned char model[kModelBufferSize] = {};
     unsigned char length = 0;
     if (Reader().SysGetModel(0, model, &length) != 0) {
@@ -186,10 +183,8 @@ void CPortSetDlg::Tick(std::span<const int> boxes)
 
 void CPortSetDlg::OnAntenna(int on)
 {
-    if (!g_bConnected) {
-        ShowTip(kNotOpen);
+    if (RefusedWhileDisconnected())
         return;
-    }
     const int status = Reader().SysAntennaSta(0, on);
     if (status == 0) {
         ShowTip(L"SysAntennaSta success!");
