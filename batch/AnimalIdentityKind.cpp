@@ -81,3 +81,14 @@ std::string CAnimalIdentityKind::CounterLine(BatchRun, long long counter, std::s
     // A blank keeps the counter apart from the record after it, so the two never read as one number.
     return "Tag Counter: " + std::to_string(counter) + (suffix.empty() ? "" : " ") + std::string(suffix);
 }
+
+RecordedIdentity CAnimalIdentityKind::Recorded(const IdentityBytes& identity) const
+{
+    const auto country = identity.begin() + kNationalBytes;
+    const auto user = identity.begin() + kCodesAndFlags;
+    IdentityBytes codes(identity.begin(), country + kCountryBytes);
+    codes.insert(codes.end(), user, user + kUserBytes);
+    const std::uint64_t countryCode = std::uint64_t{country[0]} << 8 | country[1];
+    const std::uint64_t nationalCode = FortyBitNumber(std::span<const unsigned char, kNationalBytes>(identity.data(), kNationalBytes));
+    return {BytesToHexA(codes), std::to_string(countryCode), std::to_string(nationalCode)};
+}

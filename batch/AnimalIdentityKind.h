@@ -40,4 +40,8 @@ public:
     // Increases the national code alone, from its largest value back to 0.
     void Increase(IdentityBytes& identity) const override;
     std::string CounterLine(BatchRun run, long long counter, std::string_view suffix) const override;
+    std::string_view RecordPageName() const override { return "Write AnimalID Format"; }
+    // National code, country code and user data as the 20 digits of a list line, and
+    // the two codes in decimal.
+    RecordedIdentity Recorded(const IdentityBytes& identity) const override;
 };

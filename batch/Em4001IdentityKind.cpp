@@ -46,3 +46,8 @@ std::string CEm4001IdentityKind::CounterLine(BatchRun run, long long counter, st
     // not read as the one number 10100000001.
     return "Tag counter: " + std::to_string(counter) + (suffix.empty() ? "" : " ") + std::string(suffix);
 }
+
+RecordedIdentity CEm4001IdentityKind::Recorded(const IdentityBytes& identity) const
+{
+    return {BytesToHexA(identity), {}, {}};
+}

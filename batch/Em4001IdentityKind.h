@@ -19,4 +19,7 @@ public:
     IdentityBytes IdentityFromListEntry(std::string_view entry) const override;
     void Increase(IdentityBytes& identity) const override;
     std::string CounterLine(BatchRun run, long long counter, std::string_view suffix) const override;
+    std::string_view RecordPageName() const override { return "Write EM4001 Format"; }
+    // The ten digits of the ID.
+    RecordedIdentity Recorded(const IdentityBytes& identity) const override;
 };

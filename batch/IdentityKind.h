@@ -21,6 +21,15 @@ enum class BatchRun {
 // Selection index of the chip type list.
 enum class ChipType : int { Em4305 = 0, HitagS = 1, T55x7 = 2 };
 
+// What the production record shows of an identity written: its hexadecimal digits and,
+// for an animal ID, its country and national codes in decimal (empty otherwise).
+struct RecordedIdentity {
+    std::string hex;
+    std::string countryCode;
+    std::string nationalCode;
+    bool operator==(const RecordedIdentity&) const = default;
+};
+
 // Everything the batch engine needs to know about one kind of identity: how it is
 // read from and written to a tag, compared, increased, taken from an ID list line,
 // and how its counter lines read. One implementation per batch writer page.
@@ -47,4 +56,7 @@ public:
     virtual void Increase(IdentityBytes& identity) const = 0;
     // The message-list line of a counted tag: the counter, then suffix.
     virtual std::string CounterLine(BatchRun run, long long counter, std::string_view suffix) const = 0;
+    // The batch writer page of this kind, as the production record names it.
+    virtual std::string_view RecordPageName() const = 0;
+    virtual RecordedIdentity Recorded(const IdentityBytes& identity) const = 0;
 };

@@ -66,9 +66,9 @@ unsigned char HexPairToByte(std::wstring_view digits)
     }
 }
 
-std::wstring BytesToHex(std::span<const unsigned char> bytes)
+std::string BytesToHexA(std::span<const unsigned char> bytes)
 {
-    std::wstring text;
+    std::string text;
     text.reserve(bytes.size() * 2);
     for (unsigned char value : bytes) {
         const auto digits = ByteToHexChars(value);
@@ -76,6 +76,12 @@ std::wstring BytesToHex(std::span<const unsigned char> bytes)
         text += digits[1];
     }
     return text;
+}
+
+std::wstring BytesToHex(std::span<const unsigned char> bytes)
+{
+    const std::string text = BytesToHexA(bytes);
+    return std::wstring(text.begin(), text.end());
 }
 
 std::vector<unsigned char> HexToBytes(std::string_view text)

@@ -27,6 +27,7 @@ unsigned char HexPairToByte(std::wstring_view digits);
 
 // The hexadecimal text of a byte buffer.
 std::wstring BytesToHex(std::span<const unsigned char> bytes);
+std::string BytesToHexA(std::span<const unsigned char> bytes);
 
 // Bytes from hexadecimal text, two characters a byte. An odd-length text puts its
 // lone last digit into the high half of a last byte: "ABC" gives 0xAB 0xC0.

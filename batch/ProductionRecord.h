@@ -1,0 +1,52 @@
+#pragma once
+#include "batch/BatchEngine.h"
+#include "batch/IdentityKind.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The production record: one CSV line (RFC 4180, UTF-8) for every tag a batch counted
+// and every single write that verified, so that the identities that went out can be
+// proved later and the records of several stations merged. One file per UTC day.
+
+// A moment in UTC.
+struct RecordTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// One tag written and verified. Texts are UTF-8.
+struct RecordRow {
+    RecordTime time;
+    std::string computer;
+    std::string port; // the reader's, as "COM3"
+    std::string page;
+    ChipType chip = ChipType::Em4305;
+    RecordedIdentity identity;
+    std::optional<long long> counter;   // the tag counter with this tag; none for a single write
+    std::optional<long long> listEntry; // a "From File" batch: the entry's number, from 1
+    std::string listFile;               // a "From File" batch: the list file's name
+};
+
+// The first line of every record file, and the line of one row; both end in CR LF.
+std::string RecordHeaderLine();
+std::string RecordLine(const RecordRow& row);
+// The name of the file that holds the rows of time's day: "production-YYYY-MM-DD.csv".
+std::string RecordFileName(const RecordTime& time);
+
+// The row of a tag that a batch counted (a tick Counted or ListFinished) with the
+// page, identity, counter and list entry filled; time, station, chip and list file
+// are the caller's.
+RecordRow CountedTagRow(const CIdentityKind& kind, BatchRun run, const TickResult& tick);
+
+// The chip type as the chip type list shows it.
+std::string_view ChipTypeName(ChipType chip);
+// A field as RFC 4180 writes it: quoted, with its quotes doubled, when it holds a
+// comma, a quote or a line break.
+std::string CsvField(std::string_view text);
