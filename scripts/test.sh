@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole test run: set-up, the three builds, the binary checks, then every test
-# (host first, then the Windows tests under Wine). Ends with ctest's summary.
+# (host first, the fuzz targets, then the Windows tests under Wine). Ends with ctest's summary.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -21,7 +21,10 @@ WINEPREFIX=$KORVEL_PREFIX_X11 "$WINESERVER64" -p 30 </dev/null >/dev/null 2>&1 |
 echo "== host tests"
 ctest --preset host -j"$(nproc)" --timeout 300
 host=$?
+echo "== fuzz targets (each over its seeds, then 3 seconds)"
+bash scripts/fuzz.sh 3
+fuzz=$?
 echo "== Windows tests (x86_64 under Wine)"
 ctest --preset win64 -j"$(nproc)" --timeout 300
 win=$?
-exit $(( host || win ))
+exit $(( host || fuzz || win ))

@@ -258,10 +258,11 @@ std::optional<Scenario> ParseScenario(const std::string& text, std::string* erro
     for (std::string line; std::getline(lines, line);) {
         ++number;
         line = Trim(line.substr(0, line.find('#')));
-        if (line.empty())
+        // Blank by any measure: a vertical tab or form feed alone holds no word either.
+        const std::vector<std::string> words = Words(line);
+        if (words.empty())
             continue;
         try {
-            const std::vector<std::string> words = Words(line);
             static const char* const kDirectives[] = {"tag", "feeder", "empty", "fail", "remove"};
             if (std::find(std::begin(kDirectives), std::end(kDirectives), words[0]) != std::end(kDirectives))
                 ParseDirective(words, scenario);

@@ -127,6 +127,13 @@ TEST_F(ScenarioTest, SyntaxErrorsNameTheLineAndKeepThePreviousWorld)
     EXPECT_EQ(reader.ReadEM4001(0, result), 0) << "the world of the last good scenario stays";
 }
 
+TEST_F(ScenarioTest, LinesOfVerticalTabsOrFormFeedsAreBlank)
+{
+    Start("\v\n\f  # nothing here\n \v\t\f\ntag em4001 id=0102030405\n");
+    unsigned char result[6] = {};
+    EXPECT_EQ(reader.ReadEM4001(0, result), 0);
+}
+
 TEST_F(ScenarioTest, DefaultScenarioFeedsBlankT5577Tags)
 {
     std::string error;

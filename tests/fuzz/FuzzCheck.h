@@ -1,0 +1,13 @@
+#pragma once
+// A property every fuzz input must keep. A broken one aborts with the condition and its
+// line, so libFuzzer saves the input as a crash artifact.
+#include <cstdio>
+#include <cstdlib>
+
+#define FUZZ_CHECK(condition)                                                                  \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
+            std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                      \
+        }                                                                                      \
+    } while (false)
