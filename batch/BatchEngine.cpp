@@ -15,7 +15,10 @@ constexpr int kHundredMarkBeeps = 3;
 
 } // namespace
 
-CBatchEngine::CBatchEngine(CReaderGate& reader, const CIdentityKind& kind) : m_reader(reader), m_kind(kind) {}
+CBatchEngine::CBatchEngine(CReaderGate& reader, const CIdentityKind& kind)
+    : m_reader(reader), m_kind(kind), m_lastTagCheck(reader)
+{
+}
 
 SingleReadResult CBatchEngine::ReadOnce()
 {
@@ -96,6 +99,7 @@ void CBatchEngine::StartBatch(BatchRun run, const IdentityBytes& first, const Wr
     // A tag reading back as all zeros is therefore taken as already written.
     m_lastWritten.assign(first.size(), 0);
     m_tagCounter = 0;
+    m_lastTagCheck.Start(settings.chip, m_lastTagCheckOn);
 }
 
 void CBatchEngine::Stop()
@@ -148,8 +152,23 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
 {
     TickResult result{TickOutcome::SameTag, {}, std::nullopt, {}, m_tagCounter};
     std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
-    if (ReadUpTo(kProbeAttempts, buffer) && m_kind.IdentityInBuffer(buffer.data()) == m_lastWritten)
-        return result;
+    if (ReadUpTo(kProbeAttempts, buffer)) {
+        if (m_kind.IdentityInBuffer(buffer.data()) == m_lastWritten) {
+            m_lastTagCheck.SawLastTag();
+            return result;
+        }
+    } else {
+        // Unreadable: the tag just written, lying badly, must not get the next identity.
+        switch (m_lastTagCheck.Ask()) {
+        case CLastTagCheck::Answer::LastTag:
+            return result;
+        case CLastTagCheck::Answer::AskAgain:
+            result.outcome = TickOutcome::Unanswered;
+            return result;
+        case CLastTagCheck::Answer::OtherTag:
+            break;
+        }
+    }
 
     WriteToTag(m_current, m_settings);
     std::fill(buffer.begin(), buffer.end(), 0);
@@ -185,6 +204,8 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
             m_current = m_kind.IdentityFromListEntry((*m_idList)[static_cast<std::size_t>(m_tagCounter)]);
         }
     }
+    if (result.outcome == TickOutcome::Counted)
+        m_lastTagCheck.Remember();
     result.tagCounter = m_tagCounter;
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "batch/IdentityKind.h"
+#include "batch/LastTagCheck.h"
 
 #include <array>
 #include <optional>
@@ -42,6 +43,8 @@ enum class TickOutcome {
     Idle,           // no run is going
     NoTag,          // continuous read: nothing was read
     SameTag,        // the tag counted or written last is still on the antenna
+    Unanswered,     // nothing read, and the chip did not say whether it is the tag just
+                    // written: nothing written, asked again on the next tick
     ReadBackFailed, // written, but no read-back succeeded
     Mismatch,       // written, but the tag reads back another identity
     Counted,        // verified (or, in a continuous read, new) and counted
@@ -98,6 +101,9 @@ public:
     // only while no batch runs). Refuses (returns false) an empty list.
     bool StartFromFileBatch(const std::vector<std::string>& idList, const WriteSettings& settings);
     void Stop();
+    // Whether the batches that start from now on ask the chip itself whether it is the tag
+    // just written when no probe read succeeds (on unless turned off).
+    void SetLastTagCheck(bool on) { m_lastTagCheckOn = on; }
 
     // One tick of the running run. lineSuffix ends the counter line of a
     // "Continuous" batch (the page's identity field texts); other runs ignore it.
@@ -124,4 +130,6 @@ private:
     IdentityBytes m_lastWritten;
     std::vector<unsigned char> m_lastRead;
     long long m_tagCounter = 0;
+    bool m_lastTagCheckOn = true;
+    CLastTagCheck m_lastTagCheck;
 };

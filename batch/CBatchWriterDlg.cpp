@@ -5,6 +5,7 @@
 #include "batch/IdList.h"
 #include "batch/Utf8Text.h"
 #include "common/Conversions.h"
+#include "common/Settings.h"
 #include "framework/AppMessageBox.h"
 #include "reader/Connection.h"
 #include "reader/ReaderGate.h"
@@ -353,6 +354,7 @@ void CBatchWriterDlg::StartBatch(BatchRun run)
 {
     EnableControls(kBatchRunControls, false);
     EnableControls(kPasswordControls, false);
+    m_engine.SetLastTagCheck(ReadSwitchSetting(L"Batch", L"LastTagCheck", true));
     if (run == BatchRun::ContinuousBatch)
         m_engine.StartContinuousBatch(m_Identity, Settings(), m_bIncrease != FALSE);
     else

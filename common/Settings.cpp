@@ -25,3 +25,14 @@ std::vector<unsigned char> ReadHexSetting(const wchar_t* section, const wchar_t*
     const DWORD length = ::GetPrivateProfileStringW(section, key, L"", value, kValueCapacity, path.c_str());
     return ParseHexSetting(std::wstring_view(value, length), fallback.size()).value_or(defaults);
 }
+
+bool ReadSwitchSetting(const wchar_t* section, const wchar_t* key, bool fallback)
+{
+    const std::wstring path = PathBesideExecutable(kSettingsFileName);
+    if (path.empty())
+        return fallback;
+    wchar_t value[kValueCapacity] = {};
+    const DWORD length = ::GetPrivateProfileStringW(section, key, L"", value, kValueCapacity, path.c_str());
+    const std::wstring_view text(value, length);
+    return text == L"1" ? true : text == L"0" ? false : fallback;
+}

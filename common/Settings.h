@@ -13,3 +13,7 @@ constexpr wchar_t kSettingsFileName[] = L"\\KorvelEM4305.ini";
 // value is not exactly 2 x fallback.size() hexadecimal digits.
 std::vector<unsigned char> ReadHexSetting(const wchar_t* section, const wchar_t* key,
                                           std::span<const unsigned char> fallback);
+
+// A switch written as 1 (on) or 0 (off); fallback when the file or the key is missing or
+// the value is anything else.
+bool ReadSwitchSetting(const wchar_t* section, const wchar_t* key, bool fallback);

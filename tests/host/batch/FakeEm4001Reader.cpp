@@ -63,6 +63,38 @@ int READER_CALL WriteWord(int reader, int word, unsigned char* data)
     return Record(reader, "EM4305Write " + std::to_string(word) + " " + Hex(data, 4)) ? 0 : 1;
 }
 
+// A chip read fills its buffer as the reader does: byte 0 a length, then the data.
+int ChipRead(int reader, const std::string& call, unsigned char* result)
+{
+    if (!Record(reader, call))
+        return 1;
+    if (g_fake->failingChipReads > 0) {
+        --g_fake->failingChipReads;
+        return 1;
+    }
+    if (!g_fake->tagPresent)
+        return 1;
+    result[0] = 4;
+    std::memcpy(result + 1, g_fake->tagSerial.data(), 4);
+    return 0;
+}
+
+int READER_CALL Em4305Read(int reader, int word, unsigned char* result)
+{
+    return ChipRead(reader, "EM4305Read " + std::to_string(word), result);
+}
+
+int READER_CALL HitagRequest(int reader, unsigned char* result)
+{
+    return ChipRead(reader, "HITAG_Request", result);
+}
+
+int READER_CALL T55x7Read(int reader, unsigned char* length, unsigned char* data)
+{
+    *length = 5;
+    return ChipRead(reader, "T55x7_Read", data);
+}
+
 int READER_CALL Beep(int reader)
 {
     return Record(reader, "SysBeep") ? 0 : 1;
@@ -75,7 +107,7 @@ int FakeEm4001Reader::Count(const std::string& call) const
     return static_cast<int>(std::count(calls.begin(), calls.end(), call));
 }
 
-ReaderEntryTable FakeEm4001Reader::Table(FakeEm4001Reader& reader)
+ReaderEntryTable FakeEm4001Reader::Table(FakeEm4001Reader& reader, bool chipReads)
 {
     g_fake = &reader;
     ReaderEntryTable table;
@@ -86,5 +118,10 @@ ReaderEntryTable FakeEm4001Reader::Table(FakeEm4001Reader& reader)
     table.EM4305Login = Login;
     table.EM4305Write = WriteWord;
     table.SysBeep = Beep;
+    if (chipReads) {
+        table.EM4305Read = Em4305Read;
+        table.HITAG_Request = HitagRequest;
+        table.T55x7_Read = T55x7Read;
+    }
     return table;
 }

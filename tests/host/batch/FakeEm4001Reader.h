@@ -15,16 +15,22 @@ struct FakeEm4001Reader {
     unsigned char tagByte0 = 0x00;
     int failingReads = 0;      // the next this many reads fail
     int writesTakeEffect = -1; // when >= 0, only this many more writes change the tag
+    // The chip's own reads (EM4305Read, HITAG_Request, T55x7_Read), for a table made with
+    // them: each answers the chip's serial number while a tag lies there.
+    std::array<unsigned char, 4> tagSerial{};
+    int failingChipReads = 0; // the next this many chip reads fail
     std::vector<std::string> calls;
 
-    void LayTag(std::array<unsigned char, 5> id, bool writable = true)
+    void LayTag(std::array<unsigned char, 5> id, bool writable = true, std::array<unsigned char, 4> serial = {})
     {
         tagPresent = true;
         tagId = id;
         tagWritable = writable;
+        tagSerial = serial;
     }
     int Count(const std::string& call) const;
 
-    // A table whose entries act on the one current fake reader.
-    static ReaderEntryTable Table(FakeEm4001Reader& reader);
+    // A table whose entries act on the one current fake reader; without chipReads the
+    // chip's own reads are missing entries.
+    static ReaderEntryTable Table(FakeEm4001Reader& reader, bool chipReads = false);
 };

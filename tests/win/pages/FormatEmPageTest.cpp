@@ -1,4 +1,6 @@
 #include "batch/CFormatEMDlg.h"
+#include "common/Settings.h"
+#include "framework/ModulePath.h"
 #include "res/resource.h"
 #include "tests/win/pages/BatchPageFixture.h"
 
@@ -383,6 +385,37 @@ TEST_F(FormatEmPageTest, ContinuousBatchWithIncreaseWrapsAfterTheLargestIdAndSto
     reader->calls.clear();
     PumpFor(200);
     EXPECT_TRUE(reader->calls.empty());
+}
+
+TEST_F(FormatEmPageTest, ABatchReadsTheChipAfterEachCountUnlessTheSettingsFileTurnsTheCheckOff)
+{
+    // The T55x7 read answers at once: one read remembers the tag counted.
+    reader->t55x7ReadLength = 9;
+    reader->t55x7ReadData = Bytes(9, 0x5A);
+    SelectChip(2);
+    Press(IDC_BATCH_CHECK_CONTINUOUS);
+    SetText(IDC_FMTEM_HEXID, L"0123456789");
+    const std::filesystem::path settings(PathBesideExecutable(kSettingsFileName));
+    struct Case {
+        const char* file;
+        std::size_t chipReads;
+    };
+    for (const Case c : {Case{nullptr, 1}, Case{"[Batch]\r\nLastTagCheck=0\r\n", 0},
+                         Case{"[Batch]\r\nLastTagCheck=1\r\n", 1}, Case{"[Batch]\r\nLastTagCheck=off\r\n", 1}}) {
+        SCOPED_TRACE(c.file != nullptr ? c.file : "no settings file");
+        std::filesystem::remove(settings);
+        if (c.file != nullptr)
+            std::ofstream(settings, std::ios::binary) << c.file;
+        reader->tag = kOtherId;
+        reader->calls.clear();
+        Press(IDC_BATCH_WRITE);
+        Tick(1);
+        Press(IDC_BATCH_WRITE);
+        EXPECT_EQ(LastLine(), L"停止写标签。/Stop writting");
+        EXPECT_EQ(Written("ATA5567_WriteEM4001"), std::vector<Bytes>{kId0123456789});
+        EXPECT_EQ(reader->CallsOf("T55x7_Read").size(), c.chipReads);
+    }
+    std::filesystem::remove(settings);
 }
 
 TEST_F(FormatEmPageTest, StoppedBatchOnT55x7KeepsThePasswordControlsDisabled)

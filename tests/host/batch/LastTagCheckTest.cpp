@@ -1,0 +1,187 @@
+// The tag just written, lying badly so that no probe reads it, is asked through the
+// chip's own reads before it could be taken for a blank tag and overwritten.
+#include "FakeEm4001Reader.h"
+#include "batch/BatchEngine.h"
+#include "batch/Em4001IdentityKind.h"
+#include "reader/ReaderGate.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+using Id = std::array<unsigned char, 5>;
+using Serial = std::array<unsigned char, 4>;
+
+const Id kFirst{0x01, 0x23, 0x45, 0x67, 0x89};
+const Id kSecond{0x01, 0x23, 0x45, 0x67, 0x8A};
+const Serial kWrittenSerial{0x5A, 0, 0, 1};
+const Serial kOtherSerial{0x5A, 0, 0, 2};
+const Calls kFailedProbes(3, "ReadEM4001");
+
+struct Chip {
+    ChipType type;
+    std::string write; // the call that writes the first ID
+    std::string read;  // the chip read that asks
+};
+const Chip kChips[] = {
+    {ChipType::Em4305, "WriteEM4001 0123456789", "EM4305Read 1"},
+    {ChipType::HitagS, "HITAG_EM4001 0123456789", "HITAG_Request"},
+    {ChipType::T55x7, "ATA5567_WriteEM4001 0123456789", "T55x7_Read"},
+};
+
+Calls Join(Calls calls, const Calls& more)
+{
+    calls.insert(calls.end(), more.begin(), more.end());
+    return calls;
+}
+
+class LastTagCheck : public ::testing::Test {
+protected:
+    FakeEm4001Reader m_fake;
+    ReaderEntryTable m_table = FakeEm4001Reader::Table(m_fake, true);
+    CReaderGate m_gate{m_table};
+    CEm4001IdentityKind m_kind;
+    CBatchEngine m_engine{m_gate, m_kind};
+
+    Calls TakeCalls() { return std::exchange(m_fake.calls, {}); }
+
+    // An increasing batch on that chip whose first tag has been written and counted.
+    void CountFirstTag(ChipType chip)
+    {
+        WriteSettings settings;
+        settings.chip = chip;
+        m_fake.LayTag({0xAA}, true, kWrittenSerial);
+        m_engine.StartContinuousBatch(IdentityBytes(kFirst.begin(), kFirst.end()), settings, true);
+        ASSERT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
+    }
+};
+
+} // namespace
+
+TEST_F(LastTagCheck, TheChipReadTellsTheTagJustWrittenFromAnotherOnEachChipType)
+{
+    for (const Chip& chip : kChips) {
+        SCOPED_TRACE(chip.read);
+        CountFirstTag(chip.type);
+        // Its signature is read right after it was verified and counted.
+        EXPECT_EQ(TakeCalls(), (Calls{"ReadEM4001", chip.write, "ReadEM4001", "SysBeep", chip.read}));
+
+        // Still there but unreadable: the chip says it is the tag just written, so it keeps its ID.
+        m_fake.failingReads = 3;
+        EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::SameTag);
+        EXPECT_EQ(TakeCalls(), Join(kFailedProbes, {chip.read}));
+        EXPECT_EQ(m_fake.tagId, kFirst);
+        EXPECT_EQ(m_engine.TagCounter(), 1);
+
+        // Another unreadable chip is written with the next ID, as without the check.
+        m_fake.LayTag({0xBB}, true, kOtherSerial);
+        m_fake.failingReads = 3;
+        EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
+        EXPECT_EQ(m_fake.tagId, kSecond);
+        TakeCalls();
+    }
+}
+
+TEST_F(LastTagCheck, ASilentChipIsLeftForOneTickOnceItsReadsHaveAnswered)
+{
+    const Calls kSilentTick = Join(kFailedProbes, Calls(3, "T55x7_Read"));
+    CountFirstTag(ChipType::T55x7);
+    TakeCalls();
+    m_fake.failingReads = 1000;
+    m_fake.failingChipReads = 1000;
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Unanswered);
+    EXPECT_EQ(TakeCalls(), kSilentTick);
+    // Silent again: it may be a chip whose reads never answer, and is written.
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::ReadBackFailed);
+    EXPECT_EQ(TakeCalls(), Join(kSilentTick, {"ATA5567_WriteEM4001 012345678A", "ReadEM4001", "ReadEM4001"}));
+    EXPECT_EQ(m_fake.tagId, kSecond);
+
+    // A tick whose probe reads the tag starts the count afresh.
+    m_fake.LayTag(kFirst, true, kWrittenSerial);
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Unanswered);
+    m_fake.failingReads = 0;
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::SameTag);
+    m_fake.failingReads = 1000;
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Unanswered);
+    TakeCalls();
+    // The chip answers on the last attempt: it is the tag just written.
+    m_fake.failingChipReads = 2;
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::SameTag);
+    EXPECT_EQ(TakeCalls(), kSilentTick);
+    EXPECT_EQ(m_fake.tagId, kFirst);
+}
+
+TEST_F(LastTagCheck, ChipReadsThatNeverAnsweredInThisBatchLeaveTheCycleAsItWas)
+{
+    // The reads fail from the start, as on a reader whose library does not serve them.
+    m_fake.failingChipReads = 1000;
+    CountFirstTag(ChipType::Em4305);
+    m_fake.failingReads = 3;
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
+    EXPECT_EQ(m_fake.tagId, kSecond) << "overwritten, as the cycle does without the check";
+
+    // What answered in an earlier batch proves nothing for this one.
+    m_fake.failingChipReads = 0;
+    CountFirstTag(ChipType::Em4305);
+    m_fake.failingChipReads = 1000;
+    m_fake.failingReads = 3;
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Unanswered);
+    m_engine.Stop();
+    m_fake.failingChipReads = 1000;
+    CountFirstTag(ChipType::Em4305);
+    m_fake.failingReads = 3;
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
+}
+
+TEST_F(LastTagCheck, ASignatureMissedAtTheCountIsTakenWhenAProbeSeesTheTag)
+{
+    m_fake.failingChipReads = 3;
+    CountFirstTag(ChipType::HitagS);
+    TakeCalls();
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::SameTag);
+    EXPECT_EQ(TakeCalls(), (Calls{"ReadEM4001", "HITAG_Request"}));
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::SameTag);
+    EXPECT_EQ(TakeCalls(), (Calls{"ReadEM4001"})) << "taken once";
+    m_fake.failingReads = 3;
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::SameTag);
+    EXPECT_EQ(m_fake.tagId, kFirst);
+}
+
+TEST_F(LastTagCheck, NothingIsAskedBeforeTheFirstCountNorWhenTurnedOff)
+{
+    // The first tag of a batch cannot be the last one written: no chip read.
+    WriteSettings settings;
+    settings.chip = ChipType::T55x7;
+    m_fake.LayTag({}, true, kWrittenSerial);
+    m_fake.failingReads = 3;
+    m_engine.StartContinuousBatch(IdentityBytes(kFirst.begin(), kFirst.end()), settings, true);
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
+    EXPECT_EQ(TakeCalls(), Join(kFailedProbes, {"ATA5567_WriteEM4001 0123456789", "ReadEM4001", "SysBeep",
+                                                "T55x7_Read"}));
+
+    // Turned off, the cycle is exactly the one without the check.
+    m_engine.SetLastTagCheck(false);
+    CountFirstTag(ChipType::T55x7);
+    EXPECT_EQ(TakeCalls(), (Calls{"ReadEM4001", "ATA5567_WriteEM4001 0123456789", "ReadEM4001", "SysBeep"}));
+    m_fake.failingReads = 3;
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
+    EXPECT_EQ(TakeCalls(), Join(kFailedProbes, {"ATA5567_WriteEM4001 012345678A", "ReadEM4001", "SysBeep"}));
+}
+
+TEST_F(LastTagCheck, AListBatchAsksAfterEveryCountedEntryButTheLast)
+{
+    const std::vector<std::string> list{"0123456789", "012345678A"};
+    WriteSettings settings;
+    settings.chip = ChipType::HitagS;
+    m_fake.LayTag({0xAA}, true, kWrittenSerial);
+    ASSERT_TRUE(m_engine.StartFromFileBatch(list, settings));
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
+    m_fake.failingReads = 3;
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::SameTag);
+    EXPECT_EQ(m_fake.tagId, kFirst);
+    m_fake.LayTag({0xBB}, true, kOtherSerial);
+    TakeCalls();
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::ListFinished);
+    EXPECT_EQ(TakeCalls(), (Calls{"ReadEM4001", "HITAG_EM4001 012345678A", "ReadEM4001", "SysBeep"}));
+}
