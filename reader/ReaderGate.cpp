@@ -27,17 +27,24 @@ constexpr int MissingEntryResult(std::string_view name)
 
 } // namespace
 
+// The entry is taken inside the lock, so that a table replaced meanwhile is never called.
 #define READER_GATE_DEFINITION(name, params, args)          \
     int CReaderGate::name params                            \
     {                                                       \
+        std::lock_guard<std::mutex> hold(ReaderCallLock()); \
         const auto entry = m_table.name;                    \
         if (entry == nullptr)                               \
             return MissingEntryResult(#name);               \
-        std::lock_guard<std::mutex> hold(ReaderCallLock()); \
         return entry args;                                  \
     }
 READER_ENTRY_POINTS(READER_GATE_DEFINITION)
 #undef READER_GATE_DEFINITION
+
+void SetReaderEntries(const ReaderEntryTable& table)
+{
+    std::lock_guard<std::mutex> hold(ReaderCallLock());
+    g_readerEntries = table;
+}
 
 CReaderGate& Reader()
 {

@@ -22,5 +22,9 @@ private:
 // The program's shared entry-point table, filled by the library loader.
 extern ReaderEntryTable g_readerEntries;
 
+// Replaces the shared table under the lock the gate's calls hold: no call sees it half
+// written, and once this returns no call runs an entry of the table replaced.
+void SetReaderEntries(const ReaderEntryTable& table);
+
 // The gate over g_readerEntries, through which the program calls the reader.
 CReaderGate& Reader();

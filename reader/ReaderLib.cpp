@@ -23,11 +23,13 @@ bool TableComplete()
 
 void ResolveEntries(HMODULE module)
 {
-#define READER_ENTRY_RESOLVE(name, params, args)                                   \
-    g_readerEntries.name = reinterpret_cast<decltype(g_readerEntries.name)>(       \
+    ReaderEntryTable table;
+#define READER_ENTRY_RESOLVE(name, params, args)                       \
+    table.name = reinterpret_cast<decltype(table.name)>(               \
         reinterpret_cast<void (*)()>(::GetProcAddress(module, #name)));
     READER_ENTRY_POINTS(READER_ENTRY_RESOLVE)
 #undef READER_ENTRY_RESOLVE
+    SetReaderEntries(table);
 }
 
 HWND MessageOwner()
@@ -54,7 +56,7 @@ CReaderLib::CReaderLib()
     AppMessageBox(MessageOwner(), L"load KorvelRD.dll fial!", nullptr, MB_OK);
     if (m_hModule != nullptr) {
         // A refused library leaves no pointer into it behind.
-        g_readerEntries = ReaderEntryTable{};
+        SetReaderEntries({});
         ::FreeLibrary(m_hModule);
         m_hModule = nullptr;
         --g_nLoads;
@@ -65,7 +67,8 @@ CReaderLib::~CReaderLib()
 {
     if (m_hModule == nullptr)
         return;
+    // Emptied before the library may go: a call of another thread finishes first.
     if (--g_nLoads == 0)
-        g_readerEntries = ReaderEntryTable{};
+        SetReaderEntries({});
     ::FreeLibrary(m_hModule);
 }
