@@ -825,6 +825,17 @@ std::string CSimulator::TagLine(const CTag& tag, int number) const
     return line;
 }
 
+void CSimulator::TakeTagAway()
+{
+    m_antenna.RemoveCurrent();
+}
+
+// The tag on the antenna is always the one laid last.
+int CSimulator::TagOnAntenna() const
+{
+    return m_antenna.Current() != nullptr ? static_cast<int>(m_antenna.Laid().size()) : 0;
+}
+
 std::vector<LaidTag> CSimulator::LaidTags() const
 {
     std::vector<LaidTag> tags;

@@ -45,6 +45,8 @@ public:
 
     std::vector<std::string> TraceLines() const { return m_trace.Lines(); }
     std::vector<LaidTag> LaidTags() const;
+    void TakeTagAway();
+    int TagOnAntenna() const;
     int Beeps() const { return m_beeps; }
     int Faults() const { return m_faults; }
 

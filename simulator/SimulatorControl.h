@@ -71,6 +71,11 @@ std::vector<std::string> TraceLines();
 // Every tag laid so far, in order, with its memory now and what it decodes as.
 std::vector<LaidTag> LaidTags();
 
+// The operator takes the tag away from the antenna; the next stage or fed tag follows.
+void TakeTagAway();
+// The number of the tag on the antenna (as LaidTag::number), 0 when none lies there.
+int TagOnAntenna();
+
 int BeepCount();  // SysBeep calls that succeeded since the scenario was loaded
 int FaultCount(); // overlapping calls detected since the scenario was loaded
 

@@ -104,6 +104,18 @@ std::vector<LaidTag> LaidTags()
     return World().LaidTags();
 }
 
+void TakeTagAway()
+{
+    std::lock_guard<std::mutex> hold(g_worldLock);
+    World().TakeTagAway();
+}
+
+int TagOnAntenna()
+{
+    std::lock_guard<std::mutex> hold(g_worldLock);
+    return World().TagOnAntenna();
+}
+
 int BeepCount()
 {
     std::lock_guard<std::mutex> hold(g_worldLock);

@@ -54,6 +54,21 @@ TEST_F(ScenarioTest, FeederLaysFreshTagsAndEveryTagKeepsWhatWasWritten)
     EXPECT_NE(LastTrace().find("tag=none"), std::string::npos);
 }
 
+TEST_F(ScenarioTest, TakingATagAwayLaysTheNextOneWhateverItsReads)
+{
+    Start("feeder em4305 every=1000 count=2\ntag hitag-s256\n");
+    EXPECT_EQ(sim::TagOnAntenna(), 1);
+    sim::TakeTagAway();
+    EXPECT_EQ(sim::TagOnAntenna(), 2);
+    sim::TakeTagAway();
+    EXPECT_EQ(sim::TagOnAntenna(), 3) << "the feeder's two tags are done: the next stage";
+    EXPECT_EQ(sim::LaidTags().back().kind, "HITAG-S256");
+    sim::TakeTagAway();
+    EXPECT_EQ(sim::TagOnAntenna(), 0);
+    sim::TakeTagAway();
+    EXPECT_EQ(sim::TagOnAntenna(), 0);
+}
+
 TEST_F(ScenarioTest, FeederOfIncrementedEm4001Tags)
 {
     Start("empty reads=1\nfeeder em4001 id=00000000FF increment every=1 count=2\n");

@@ -1,0 +1,49 @@
+#pragma once
+// A long production run of the batch engine on the simulated reader, with the failures
+// of a noisy floor: read failures, write failures, tags taken away in the middle of a
+// write, tags left on the antenna a while after their count. It checks afterwards, tag by
+// tag, that nothing counted was lost and nothing uncounted went out.
+#include "batch/IdentityKind.h"
+
+#include <string>
+#include <vector>
+
+enum class SoakIdentity { Em4001, Animal };
+
+struct SoakSetup {
+    SoakIdentity identity = SoakIdentity::Em4001;
+    ChipType chip = ChipType::T55x7;
+    long long tags = 1000;          // the run ends when this many tags are counted
+    bool lastTagCheck = true;
+    unsigned seed = 1;
+    double readFailures = 0.2;      // share of the identity and chip reads that fail
+    double writeFailures = 0.05;    // share of the format writes that fail without writing
+    double removedMidWrite = 0.01;  // share of the format writes the tag is taken away from halfway
+    int maxDwellTicks = 20;         // ticks a counted tag stays on the antenna: 0 to this, evenly
+    bool modelledDurations = false; // reader calls take the simulator's modelled time (else none)
+};
+
+struct SoakProperty {
+    std::string name;
+    long long violations = 0; // 0: the property holds
+};
+
+struct SoakFigures {
+    long long counted = 0;         // counter lines
+    long long countedTags = 0;     // distinct tags among them
+    long long laidTags = 0;
+    long long ticks = 0;
+    long long unansweredTicks = 0; // ticks the check held a silent chip back
+    long long removed = 0;         // tags taken away in the middle of a write
+    long long removedBlank = 0;    // of those, carrying no readable identity
+    long long removedDue = 0;      // of those, carrying the identity due then, not counted
+    long long countedIdsLost = 0;  // counted identities on no tag at the end
+    long long readerCalls = 0;
+    std::vector<SoakProperty> properties;
+    double seconds = 0;
+};
+
+SoakFigures RunBatchSoak(const SoakSetup& setup);
+
+// "EM4001 ID on T55X7" and the like.
+std::string SoakName(const SoakSetup& setup);

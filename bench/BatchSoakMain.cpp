@@ -1,0 +1,101 @@
+// The soak of the batch engine on the simulated reader: each identity kind on each chip
+// type over many tags with the failures of a noisy floor, the checks of every run, and the
+// same runs without the last-tag check for comparison. Or, with "cost", what the check
+// costs per blank tag at the simulator's modelled call durations.
+//
+//   batch_soak_run [tags=100000]
+//   batch_soak_run cost [tags=10]
+#include "bench/BatchSoak.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<SoakSetup> Combinations(long long tags)
+{
+    std::vector<SoakSetup> setups;
+    unsigned seed = 1;
+    for (const SoakIdentity identity : {SoakIdentity::Em4001, SoakIdentity::Animal}) {
+        for (const ChipType chip : {ChipType::Em4305, ChipType::HitagS, ChipType::T55x7}) {
+            SoakSetup setup;
+            setup.identity = identity;
+            setup.chip = chip;
+            setup.tags = tags;
+            setup.seed = seed++;
+            setups.push_back(setup);
+        }
+    }
+    return setups;
+}
+
+int Soak(long long tags)
+{
+    int passed = 0;
+    int failed = 0;
+    double seconds = 0;
+    std::vector<SoakFigures> after;
+    for (const SoakSetup& setup : Combinations(tags)) {
+        const SoakFigures figures = RunBatchSoak(setup);
+        seconds += figures.seconds;
+        std::printf("%s: %lld counted on %lld tags (%lld laid), %lld ticks, %lld held for an unanswered check, "
+                    "%lld taken away mid-write (%lld with nothing readable, %lld with the identity then due), %.1f s\n",
+                    SoakName(setup).c_str(), figures.counted, figures.countedTags, figures.laidTags, figures.ticks,
+                    figures.unansweredTicks, figures.removed, figures.removedBlank, figures.removedDue,
+                    figures.seconds);
+        for (const SoakProperty& property : figures.properties) {
+            std::printf("  %s %s", property.violations == 0 ? "passed" : "FAILED", property.name.c_str());
+            if (property.violations != 0)
+                std::printf(" (%lld)", property.violations);
+            std::printf("\n");
+            ++(property.violations == 0 ? passed : failed);
+        }
+        after.push_back(figures);
+    }
+
+    std::printf("\nThe same runs without the last-tag check (counted lines / tags counted / counted identities "
+                "on no tag), against with it:\n");
+    std::size_t index = 0;
+    for (SoakSetup setup : Combinations(tags)) {
+        setup.lastTagCheck = false;
+        const SoakFigures before = RunBatchSoak(setup);
+        const SoakFigures& with = after[index++];
+        std::printf("  %-22s without: %lld / %lld / %lld   with: %lld / %lld / %lld\n", SoakName(setup).c_str(),
+                    before.counted, before.countedTags, before.countedIdsLost, with.counted, with.countedTags,
+                    with.countedIdsLost);
+    }
+    std::printf("\nsoak of %lld tags per combination: %d passed, %d failed (%.1f s with the check)\n", tags, passed,
+                failed, seconds);
+    return failed == 0 ? 0 : 1;
+}
+
+// Blank tags one after another, each taken away at its count, nothing failing.
+int Cost(long long tags)
+{
+    std::printf("per blank tag, modelled call durations (%lld tags each): reader calls and time\n", tags);
+    for (SoakSetup setup : Combinations(tags)) {
+        setup.modelledDurations = true;
+        setup.readFailures = setup.writeFailures = setup.removedMidWrite = 0;
+        setup.maxDwellTicks = 0;
+        setup.lastTagCheck = false;
+        const SoakFigures off = RunBatchSoak(setup);
+        setup.lastTagCheck = true;
+        const SoakFigures on = RunBatchSoak(setup);
+        const double n = static_cast<double>(tags);
+        std::printf("  %-22s without the check: %.1f calls %.0f ms   with it: %.1f calls %.0f ms\n",
+                    SoakName(setup).c_str(), off.readerCalls / n, 1000 * off.seconds / n, on.readerCalls / n,
+                    1000 * on.seconds / n);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "cost") == 0)
+        return Cost(argc > 2 ? std::atoll(argv[2]) : 10);
+    return Soak(argc > 1 ? std::atoll(argv[1]) : 100000);
+}

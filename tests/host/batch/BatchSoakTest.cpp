@@ -1,0 +1,49 @@
+// A short soak: a few hundred tags of each identity kind on each chip type, on the
+// simulated reader with the failures of a noisy production floor.
+#include "bench/BatchSoak.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr long long kTagsPerCombination = 350;
+
+void ExpectAllHold(const SoakFigures& figures)
+{
+    for (const SoakProperty& property : figures.properties)
+        EXPECT_EQ(property.violations, 0) << property.name;
+}
+
+} // namespace
+
+TEST(BatchSoak, EveryIdentityKindOnEveryChipKeepsEachCountedIdentityOnItsOneTag)
+{
+    for (const SoakIdentity identity : {SoakIdentity::Em4001, SoakIdentity::Animal}) {
+        for (const ChipType chip : {ChipType::Em4305, ChipType::HitagS, ChipType::T55x7}) {
+            SoakSetup setup;
+            setup.identity = identity;
+            setup.chip = chip;
+            setup.tags = kTagsPerCombination;
+            SCOPED_TRACE(SoakName(setup));
+            const SoakFigures figures = RunBatchSoak(setup);
+            ExpectAllHold(figures);
+            EXPECT_EQ(figures.countedTags, figures.counted);
+        }
+    }
+}
+
+TEST(BatchSoak, WithoutTheLastTagCheckTheSoakSeesTagsOverwritten)
+{
+    SoakSetup setup;
+    setup.tags = kTagsPerCombination;
+    setup.lastTagCheck = false;
+    const SoakFigures figures = RunBatchSoak(setup);
+    EXPECT_LT(figures.countedTags, figures.counted);
+    EXPECT_GT(figures.countedIdsLost, 0);
+    const auto countedTwice = std::find_if(figures.properties.begin(), figures.properties.end(),
+                                           [](const SoakProperty& p) { return p.name == "no tag counted twice"; });
+    ASSERT_NE(countedTwice, figures.properties.end());
+    EXPECT_GT(countedTwice->violations, 0);
+}
