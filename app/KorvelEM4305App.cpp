@@ -18,7 +18,7 @@ BOOL CKorvelEM4305App::InitInstance()
     CReaderLib readerLib;
 
     auto* frame = new CMainFrame(ProgramPageTypes());
-    // A frame whose window was refused has deleted itself with the window.
+    // A frame that could not make its window has deleted itself.
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN))
         return FALSE;
     m_pMainWnd = frame;

@@ -48,27 +48,3 @@ void ShowBaud(const std::wstring& text)
     if (CMainFrame* frame = MainFrame())
         frame->m_wndBaudValue.SetWindowText(text);
 }
-
-void PaintNothing(HWND page)
-{
-    PAINTSTRUCT ps{};
-    ::BeginPaint(page, &ps);
-    ::EndPaint(page, &ps);
-}
-
-bool HandlePageBackground(UINT msg, WPARAM wParam, INT_PTR& result)
-{
-    switch (msg) {
-    case WM_ERASEBKGND:
-        result = TRUE;
-        return true;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-        ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-        result = reinterpret_cast<INT_PTR>(::GetStockObject(HOLLOW_BRUSH));
-        return true;
-    default:
-        return false;
-    }
-}

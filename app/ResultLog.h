@@ -21,10 +21,3 @@ void ShowTip(const std::wstring& text);
 void RefreshLog();
 void ShowPort(const std::wstring& text);
 void ShowBaud(const std::wstring& text);
-
-// The shared page handlers: a paint that draws nothing, and the background every page
-// shares: nothing erased, the dialog surface, static texts and buttons drawn with a
-// transparent text background and a hollow brush, so the upper pane's colour shows
-// through; every other control keeps its defaults. False for any other message.
-void PaintNothing(HWND page);
-bool HandlePageBackground(UINT msg, WPARAM wParam, INT_PTR& result);

@@ -1,7 +1,6 @@
 #pragma once
 // What the two batch writer pages do alike with their windows: the ID list file
-// dialog, the message list, switching groups of controls, the see-through
-// background, and the texts they share.
+// dialog, the message list, switching groups of controls, and the texts they share.
 #include "framework/ListBox.h"
 
 #include <windows.h>

@@ -47,17 +47,17 @@ constexpr std::initializer_list<int> kPasswordControls = {IDC_BATCH_CHECK_PASSWO
 } // namespace
 
 CBatchWriterDlg::CBatchWriterDlg(UINT templateId, HWND parent, std::unique_ptr<CIdentityKind> kind, const PageValues& values)
-    : CDialog(templateId, parent), m_values(values), m_kind(std::move(kind)), m_engine(Reader(), *m_kind)
+    : CPage(templateId, parent), m_values(values), m_kind(std::move(kind)), m_engine(Reader(), *m_kind)
 {
 }
 
 BOOL CBatchWriterDlg::OnInitDialog()
 {
-    m_comboChipType.SubclassDlgItem(IDC_BATCH_CHIPTYPE, m_hWnd);
+    m_comboChipType.Attach(GetDlgItem(IDC_BATCH_CHIPTYPE));
     m_editPassword.SubclassDlgItem(IDC_BATCH_PASSWORD, m_hWnd);
     m_editNewPassword.SubclassDlgItem(IDC_BATCH_NEWPASSWORD, m_hWnd);
-    m_progress.SubclassDlgItem(m_values.progressBar, m_hWnd);
-    m_listMsg.SubclassDlgItem(IDC_BATCH_MSGLIST, m_hWnd);
+    m_progress.Attach(GetDlgItem(m_values.progressBar));
+    m_listMsg.Attach(GetDlgItem(IDC_BATCH_MSGLIST));
     for (const wchar_t* chip : kChipTypes)
         m_comboChipType.AddString(chip);
 
@@ -78,8 +78,11 @@ bool CBatchWriterDlg::OnCommand(UINT id, UINT code)
         m_listMsg.ResetContent();
         return true;
     }
-    if (code != BN_CLICKED)
-        return false;
+    return false;
+}
+
+bool CBatchWriterDlg::OnButtonClicked(UINT id)
+{
     switch (id) {
     case IDC_BATCH_CHECK_PASSWORD:
         OnPassword();
@@ -107,21 +110,20 @@ bool CBatchWriterDlg::OnCommand(UINT id, UINT code)
     }
 }
 
+void CBatchWriterDlg::OnDestroy()
+{
+    if (m_engine.Run() != BatchRun::None)
+        KillTimer(BatchTimerId(m_engine.Run()));
+    m_engine.Stop();
+}
+
 bool CBatchWriterDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result)
 {
-    if (msg == WM_DESTROY) {
-        // The page object outlives its window: a run must not survive the window.
-        if (m_engine.Run() != BatchRun::None)
-            KillTimer(BatchTimerId(m_engine.Run()));
-        m_engine.Stop();
-        return false;
-    }
     if (msg == WM_CTLCOLORLISTBOX && reinterpret_cast<HWND>(lParam) == m_listMsg.m_hWnd) {
-        // The message list stays white on the transparent page.
         result = reinterpret_cast<INT_PTR>(::GetStockObject(WHITE_BRUSH));
         return true;
     }
-    return HandlePageBackground(msg, wParam, result);
+    return CPage::OnMessage(msg, wParam, lParam, result);
 }
 
 // Options

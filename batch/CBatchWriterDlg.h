@@ -2,7 +2,7 @@
 #include "batch/BatchEngine.h"
 #include "common/CHexEdit.h"
 #include "framework/ComboBox.h"
-#include "framework/Dialog.h"
+#include "common/CPage.h"
 #include "framework/ListBox.h"
 #include "framework/ProgressCtrl.h"
 
@@ -18,7 +18,7 @@
 // batches as timer-driven ticks of the batch engine, the message list and the
 // progress bar. A page adds its identity kind, its identity fields and their
 // validation, and its own texts.
-class CBatchWriterDlg : public CDialog {
+class CBatchWriterDlg : public CPage {
 public:
     // A warning the page shows about the operator's input or the reader.
     struct Warning {
@@ -70,7 +70,11 @@ protected:
 
     BOOL OnInitDialog() override;
     bool OnCommand(UINT id, UINT code) override;
+    bool OnButtonClicked(UINT id) override;
     void OnTimer(UINT_PTR id) override;
+    // The page object outlives its window: a run must not survive the window.
+    void OnDestroy() override;
+    // The message list stays white on the see-through page.
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
 
     // The identity of a "Continuous" batch and the passwords, from the fields into

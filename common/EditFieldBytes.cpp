@@ -2,7 +2,7 @@
 
 #include "common/Conversions.h"
 
-#include "framework/Wnd.h"
+#include "framework/Window.h"
 
 #include <algorithm>
 #include <string>
@@ -33,7 +33,7 @@ void SetUInt32(HWND edit, std::uint32_t value)
 
 std::vector<unsigned char> GetBytes(HWND edit)
 {
-    return HexFieldToBytes(CWnd(edit).GetWindowText());
+    return HexFieldToBytes(CWindow(edit).GetWindowText());
 }
 
 void SetDecimalBytes(HWND edit, const unsigned char* bytes, int count)

@@ -3,7 +3,7 @@
 CDialog::~CDialog()
 {
     const HWND hWnd = m_hWnd;
-    Detach();
+    DetachObject();
     if (hWnd != nullptr && !m_bModal)
         ::DestroyWindow(hWnd);
 }
@@ -38,6 +38,11 @@ bool CDialog::OnCommand(UINT, UINT)
     return false;
 }
 
+bool CDialog::OnButtonClicked(UINT)
+{
+    return false;
+}
+
 void CDialog::OnOK()
 {
     if (m_bModal)
@@ -63,7 +68,8 @@ INT_PTR CDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return OnInitDialog();
     case WM_COMMAND: {
         const UINT id = LOWORD(wParam);
-        if (OnCommand(id, HIWORD(wParam)))
+        const UINT code = HIWORD(wParam);
+        if (OnCommand(id, code) || (code == BN_CLICKED && OnButtonClicked(id)))
             return TRUE;
         if (id == IDOK)
             OnOK();
@@ -76,12 +82,14 @@ INT_PTR CDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         OnTimer(wParam);
         return TRUE;
+    case WM_DESTROY:
+        OnDestroy();
+        return FALSE;
     default:
         if (!IsCtlColorMessage(msg))
             break;
         if (const HBRUSH brush = ReflectCtlColor(msg, wParam, lParam))
             return reinterpret_cast<INT_PTR>(brush);
-        break;
         break;
     }
     if (!OnMessage(msg, wParam, lParam, result))
@@ -95,7 +103,7 @@ INT_PTR CDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 bool CDialog::ReturnsResultDirectly(UINT msg)
 {
     return IsCtlColorMessage(msg) || msg == WM_CTLCOLORDLG || msg == WM_CTLCOLORSCROLLBAR || msg == WM_COMPAREITEM ||
-           msg == WM_VKEYTOITEM || msg == WM_CHARTOITEM || msg == WM_QUERYDRAGICON || msg == WM_INITDIALOG;
+           msg == WM_VKEYTOITEM || msg == WM_CHARTOITEM || msg == WM_QUERYDRAGICON;
 }
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -103,7 +111,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM 
     CDialog* self = nullptr;
     if (msg == WM_INITDIALOG) {
         self = reinterpret_cast<CDialog*>(lParam);
-        self->Attach(hWnd);
+        self->AttachObject(hWnd);
     } else {
         self = dynamic_cast<CDialog*>(FromHandle(hWnd));
     }
@@ -116,6 +124,6 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM 
         result = FALSE;
     }
     if (msg == WM_NCDESTROY)
-        self->Detach();
+        self->DetachObject();
     return result;
 }

@@ -20,10 +20,15 @@ public:
 protected:
     // Called once the controls exist; return TRUE to let the dialog set the focus.
     virtual BOOL OnInitDialog() { return TRUE; }
-    // WM_COMMAND: return true when handled.
+    // WM_COMMAND: return true when handled. What it leaves, a click (BN_CLICKED) goes
+    // to OnButtonClicked, then Enter and Escape to OnOK and OnCancel.
     virtual bool OnCommand(UINT id, UINT code);
+    // A click on the button (or check box, radio button) of this id: true when handled.
+    virtual bool OnButtonClicked(UINT id);
+    // WM_DESTROY: the window is going, its controls still exist.
+    virtual void OnDestroy() {}
     virtual void OnTimer(UINT_PTR) {}
-    // Enter and Escape (IDOK, IDCANCEL) not handled by OnCommand. A modal dialog ends;
+    // Enter and Escape (IDOK, IDCANCEL) not handled before. A modal dialog ends;
     // a modeless page stays, since ending it would only hide it.
     virtual void OnOK();
     virtual void OnCancel();

@@ -24,15 +24,21 @@ std::wstring PromptOf(UINT id)
 bool CFrameWnd::LoadFrame(UINT resourceId, DWORD style)
 {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    RegisterClass(kFrameClass, CS_DBLCLKS, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), ::LoadCursorW(nullptr, IDC_ARROW));
+    const HMENU menu = ::LoadMenuW(instance, MAKEINTRESOURCEW(resourceId));
     CREATESTRUCTW cs{};
     cs.hInstance = instance;
-    cs.hMenu = ::LoadMenuW(instance, MAKEINTRESOURCEW(resourceId));
+    cs.hMenu = menu;
     cs.style = style;
     cs.x = cs.y = cs.cx = cs.cy = CW_USEDEFAULT;
     cs.lpszClass = kFrameClass;
-    if (!PreCreateWindow(cs))
+    if (RegisterClass(kFrameClass, CS_DBLCLKS, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), ::LoadCursorW(nullptr, IDC_ARROW)) == 0 ||
+        !PreCreateWindow(cs)) {
+        // No window will take the menu or end the frame: both go here, as they would with the window.
+        if (menu != nullptr)
+            ::DestroyMenu(menu);
+        PostNcDestroy();
         return false;
+    }
     m_hAccelTable = ::LoadAcceleratorsW(instance, MAKEINTRESOURCEW(resourceId));
     if (::CreateWindowExW(cs.dwExStyle, cs.lpszClass, L"", cs.style, cs.x, cs.y, cs.cx, cs.cy, nullptr, cs.hMenu, instance, this) == nullptr)
         return false;

@@ -5,15 +5,15 @@
 // toolbar, status bar and client (first pane) children, found by their standard
 // control ids, are laid out top, bottom and between. Commands the frame does not
 // handle go to the application object. Frames are created with new and delete
-// themselves when their window goes.
+// themselves when their window goes, or when LoadFrame fails.
 class CFrameWnd : public CWnd {
 public:
     bool LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
     virtual void ActivateFrame(int nCmdShow = -1);
     void RecalcLayout();
     bool PreTranslateMessage(MSG* msg) override;
-    // Called by the application's loop when the queue is empty.
-    virtual void OnIdleUpdate();
+    // The status bar's lock indicators.
+    void OnIdleUpdate() override;
 
     static constexpr UINT kToolBarId = 59392;
     static constexpr UINT kStatusBarId = 59393;

@@ -1,8 +1,8 @@
 #pragma once
-#include "framework/Wnd.h"
+#include "framework/Window.h"
 
-// A list box control, usually a dialog's (attach with SubclassDlgItem).
-class CListBox : public CWnd {
+// A list box control, usually a dialog's, held by its handle.
+class CListBox : public CWindow {
 public:
     int AddString(const wchar_t* text) { return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
     int GetCount() const { return static_cast<int>(SendMessage(LB_GETCOUNT)); }

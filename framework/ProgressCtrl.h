@@ -1,10 +1,10 @@
 #pragma once
-#include "framework/Wnd.h"
+#include "framework/Window.h"
 
 #include <commctrl.h>
 
-// A progress bar control, usually a dialog's (attach with SubclassDlgItem).
-class CProgressCtrl : public CWnd {
+// A progress bar control, usually a dialog's, held by its handle.
+class CProgressCtrl : public CWindow {
 public:
     void SetRange(WORD lower, WORD upper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper)); }
     int SetPos(int pos) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos))); }

@@ -1,10 +1,29 @@
 #include "framework/WinApp.h"
 
-#include "framework/FrameWnd.h"
+#include "framework/Wnd.h"
 
 namespace {
 
 CWinApp* g_pApp = nullptr;
+
+// The timer message Windows uses for caret blinking and scrolling.
+constexpr UINT kSystemTimerMessage = 0x0118;
+
+// Messages after which the window's indicators cannot have changed: updating them
+// after each would only cost time (a timer-driven batch ticks every 50 ms).
+bool IsIdleMessage(UINT msg)
+{
+    switch (msg) {
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_PAINT:
+    case WM_TIMER:
+    case kSystemTimerMessage:
+        return false;
+    default:
+        return true;
+    }
+}
 
 } // namespace
 
@@ -40,20 +59,25 @@ bool CWinApp::OnCommand(UINT id)
 int CWinApp::Run()
 {
     MSG msg{};
+    bool idle = true;
     for (;;) {
-        if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd))
-                frame->OnIdleUpdate();
-        }
+        if (idle && m_pMainWnd != nullptr && !::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            m_pMainWnd->OnIdleUpdate();
         const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0 || got == -1)
+        if (got == -1) {
+            m_nExitCode = kLoopFailedExitCode;
             break;
+        }
+        if (got == 0) {
+            m_nExitCode = static_cast<int>(msg.wParam);
+            break;
+        }
+        idle = IsIdleMessage(msg.message);
         if (m_pMainWnd != nullptr && m_pMainWnd->PreTranslateMessage(&msg))
             continue;
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
-    m_nExitCode = static_cast<int>(msg.wParam);
     return ExitInstance();
 }
 

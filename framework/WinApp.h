@@ -5,7 +5,8 @@ class CWnd;
 
 // The application object: start-up in InitInstance, then the message loop. The
 // loop offers every message to the main window first (accelerators, dialog
-// navigation of the current page) and lets it update its indicators when idle.
+// navigation of the current page) and lets it update its indicators when the queue
+// has emptied, except after mouse moves, paints and timers.
 // One object at a time; AfxGetApp finds it.
 class CWinApp {
 public:
@@ -24,6 +25,8 @@ public:
     CWnd* m_pMainWnd = nullptr;
 
     static constexpr UINT kExitCommand = 57665;
+    // The exit code when the message loop itself failed (GetMessage gave -1).
+    static constexpr int kLoopFailedExitCode = -1;
 
 private:
     int m_nExitCode = 0;

@@ -11,22 +11,7 @@ constexpr UINT_PTR kSubclassId = 1;
 
 CWnd::~CWnd()
 {
-    Detach();
-}
-
-std::wstring CWnd::GetWindowText() const
-{
-    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(m_hWnd)) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-std::wstring CWnd::GetDlgItemText(int id) const
-{
-    const HWND item = GetDlgItem(id);
-    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(item)) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(item, text.data(), static_cast<int>(text.size()))));
-    return text;
+    DetachObject();
 }
 
 bool CWnd::IsCtlColorMessage(UINT msg)
@@ -39,35 +24,18 @@ bool CWnd::DestroyWindow()
     return m_hWnd != nullptr && ::DestroyWindow(m_hWnd) != FALSE;
 }
 
-void CWnd::CenterWindow()
-{
-    const bool child = (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_CHILD) != 0;
-    const HWND around = child ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER);
-    RECT area{};
-    if (around != nullptr)
-        ::GetClientRect(around, &area);
-    else
-        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    if (around != nullptr && !child)
-        ::MapWindowPoints(around, nullptr, reinterpret_cast<POINT*>(&area), 2);
-    const RECT own = GetWindowRect();
-    const int x = area.left + ((area.right - area.left) - (own.right - own.left)) / 2;
-    const int y = area.top + ((area.bottom - area.top) - (own.bottom - own.top)) / 2;
-    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 CWnd* CWnd::FromHandle(HWND hWnd)
 {
     return hWnd == nullptr ? nullptr : static_cast<CWnd*>(::GetPropW(hWnd, kObjectProperty));
 }
 
-void CWnd::Attach(HWND hWnd)
+void CWnd::AttachObject(HWND hWnd)
 {
-    m_hWnd = hWnd;
+    Attach(hWnd);
     ::SetPropW(hWnd, kObjectProperty, this);
 }
 
-void CWnd::Detach()
+void CWnd::DetachObject()
 {
     if (m_hWnd == nullptr)
         return;
@@ -76,7 +44,7 @@ void CWnd::Detach()
     if (FromHandle(m_hWnd) == this)
         ::RemovePropW(m_hWnd, kObjectProperty);
     m_route = Route::None;
-    m_hWnd = nullptr;
+    Detach();
 }
 
 bool CWnd::SubclassWindow(HWND hWnd)
@@ -85,7 +53,7 @@ bool CWnd::SubclassWindow(HWND hWnd)
         return false;
     if (!::SetWindowSubclass(hWnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
         return false;
-    Attach(hWnd);
+    AttachObject(hWnd);
     m_route = Route::Subclass;
     return true;
 }
@@ -160,7 +128,7 @@ LRESULT CALLBACK CWnd::StaticWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM 
     if (self == nullptr && msg == WM_NCCREATE) {
         self = static_cast<CWnd*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         if (self != nullptr) {
-            self->Attach(hWnd);
+            self->AttachObject(hWnd);
             self->m_route = Route::ClassProc;
         }
     }
@@ -168,7 +136,7 @@ LRESULT CALLBACK CWnd::StaticWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM 
         return ::DefWindowProcW(hWnd, msg, wParam, lParam);
     const LRESULT result = self->Dispatch(msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
-        self->Detach();
+        self->DetachObject();
         self->PostNcDestroy();
     }
     return result;
@@ -179,7 +147,7 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam
     auto* self = reinterpret_cast<CWnd*>(refData);
     const LRESULT result = self->Dispatch(msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
-        self->Detach();
+        self->DetachObject();
         self->PostNcDestroy();
     }
     return result;

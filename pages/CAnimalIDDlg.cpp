@@ -73,7 +73,7 @@ DWORD WINAPI AnimalReadThreadProc(LPVOID param)
 
 } // namespace
 
-CAnimalIDDlg::CAnimalIDDlg(HWND parent) : CDialog(IDD_ANIMALID, parent) {}
+CAnimalIDDlg::CAnimalIDDlg(HWND parent) : CPage(IDD_ANIMALID, parent) {}
 
 CAnimalIDDlg::~CAnimalIDDlg()
 {
@@ -88,10 +88,8 @@ BOOL CAnimalIDDlg::OnInitDialog()
     return TRUE;
 }
 
-bool CAnimalIDDlg::OnCommand(UINT id, UINT code)
+bool CAnimalIDDlg::OnButtonClicked(UINT id)
 {
-    if (code != BN_CLICKED)
-        return false;
     switch (id) {
     case IDC_ANIMALID_READ:
         OnRead();
@@ -107,15 +105,9 @@ bool CAnimalIDDlg::OnCommand(UINT id, UINT code)
     }
 }
 
-bool CAnimalIDDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR& result)
+void CAnimalIDDlg::OnDestroy()
 {
-    if (msg == WM_DESTROY) {
-        // The page object outlives its window: a worker still reading must neither
-        // write into the going window nor outlive it.
-        FinishWorker();
-        return false;
-    }
-    return HandlePageBackground(msg, wParam, result);
+    FinishWorker();
 }
 
 void CAnimalIDDlg::OnRead()

@@ -1,6 +1,6 @@
 #pragma once
 #include "common/CHexEdit.h"
-#include "framework/Dialog.h"
+#include "common/CPage.h"
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@ struct AnimalReadParam;
 
 // The ISO 11784/85 page: reads animal-identification tags once on request, or
 // continuously while a reading run goes, one short-lived worker per timer tick.
-class CAnimalIDDlg : public CDialog {
+class CAnimalIDDlg : public CPage {
 public:
     explicit CAnimalIDDlg(HWND parent = nullptr);
     ~CAnimalIDDlg() override;
@@ -25,9 +25,11 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    bool OnCommand(UINT id, UINT code) override;
+    bool OnButtonClicked(UINT id) override;
     void OnTimer(UINT_PTR id) override;
-    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+    // The page object outlives its window: a worker still reading must neither
+    // write into the going window nor outlive it.
+    void OnDestroy() override;
 
 private:
     void OnRead();

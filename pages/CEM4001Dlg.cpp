@@ -17,7 +17,7 @@ constexpr int kDataItemBytes = 4;
 
 } // namespace
 
-CEM4001Dlg::CEM4001Dlg(HWND parent) : CDialog(IDD_EM4001, parent) {}
+CEM4001Dlg::CEM4001Dlg(HWND parent) : CPage(IDD_EM4001, parent) {}
 
 BOOL CEM4001Dlg::OnInitDialog()
 {
@@ -28,17 +28,12 @@ BOOL CEM4001Dlg::OnInitDialog()
     return TRUE;
 }
 
-bool CEM4001Dlg::OnCommand(UINT id, UINT code)
+bool CEM4001Dlg::OnButtonClicked(UINT id)
 {
-    if (id != IDC_EM4001_READ || code != BN_CLICKED)
+    if (id != IDC_EM4001_READ)
         return false;
     OnRead();
     return true;
-}
-
-bool CEM4001Dlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR& result)
-{
-    return HandlePageBackground(msg, wParam, result);
 }
 
 void CEM4001Dlg::OnRead()

@@ -1,10 +1,10 @@
 #pragma once
 #include "common/CHexEdit.h"
-#include "framework/Dialog.h"
+#include "common/CPage.h"
 
 // The EM4001 page: reads the identifier of a read-only EM4001 tag and shows its
 // customer code and its four data bytes in hexadecimal.
-class CEM4001Dlg : public CDialog {
+class CEM4001Dlg : public CPage {
 public:
     explicit CEM4001Dlg(HWND parent = nullptr);
 
@@ -13,8 +13,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    bool OnCommand(UINT id, UINT code) override;
-    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+    bool OnButtonClicked(UINT id) override;
 
 private:
     void OnRead();

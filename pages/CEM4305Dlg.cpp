@@ -44,7 +44,7 @@ constexpr wchar_t kPasswordCaption[] = L"密码错误/Error password";
 
 } // namespace
 
-CEM4305Dlg::CEM4305Dlg(HWND parent) : CDialog(IDD_EM4305, parent) {}
+CEM4305Dlg::CEM4305Dlg(HWND parent) : CPage(IDD_EM4305, parent) {}
 
 BOOL CEM4305Dlg::OnInitDialog()
 {
@@ -69,10 +69,8 @@ BOOL CEM4305Dlg::OnInitDialog()
     return TRUE;
 }
 
-bool CEM4305Dlg::OnCommand(UINT id, UINT code)
+bool CEM4305Dlg::OnButtonClicked(UINT id)
 {
-    if (code != BN_CLICKED)
-        return false;
     switch (id) {
     case IDC_EM4305_ALLSELECT: OnAllSelect(); return true;
     case IDC_EM4305_ALLCANCEL: OnAllCancel(); return true;
@@ -88,26 +86,13 @@ bool CEM4305Dlg::OnCommand(UINT id, UINT code)
     }
 }
 
-bool CEM4305Dlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result)
+std::optional<COLORREF> CEM4305Dlg::FieldTextBackground(HWND field) const
 {
-    switch (msg) {
-    case WM_PAINT:
-        PaintNothing(m_hWnd);
-        return true;
-    case WM_CTLCOLOREDIT: {
-        // The UID and password words on red, the configuration word on yellow,
-        // behind the text only: the field keeps the standard brush.
-        const HWND field = reinterpret_cast<HWND>(lParam);
-        const bool red = field == m_editWord[kUidWord] || field == m_editWord[kPasswordWord];
-        if (!red && field != m_editWord[kConfigWord])
-            return false;
-        result = ::DefWindowProcW(m_hWnd, msg, wParam, lParam);
-        ::SetBkColor(reinterpret_cast<HDC>(wParam), red ? kRed : kYellow);
-        return true;
-    }
-    default:
-        return HandlePageBackground(msg, wParam, result);
-    }
+    if (field == m_editWord[kUidWord] || field == m_editWord[kPasswordWord])
+        return kRed;
+    if (field == m_editWord[kConfigWord])
+        return kYellow;
+    return std::nullopt;
 }
 
 bool CEM4305Dlg::Ticked(int word) const
@@ -162,7 +147,7 @@ void CEM4305Dlg::OnRead()
 
 bool CEM4305Dlg::CheckWordText(HWND field, const wchar_t* text, const wchar_t* caption)
 {
-    const std::wstring digits = CWnd(field).GetWindowText();
+    const std::wstring digits = CWindow(field).GetWindowText();
     if (digits.size() == kWordDigits && IsHexText(digits))
         return true;
     AppMessageBox(m_hWnd, text, caption, MB_OK | MB_ICONWARNING);

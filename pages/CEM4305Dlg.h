@@ -1,12 +1,12 @@
 #pragma once
 #include "common/CHexEdit.h"
-#include "framework/Dialog.h"
+#include "common/CPage.h"
 
 #include <array>
 
 // The EM4305 page: reads and writes the sixteen 32-bit words of an EM4205/EM4305 tag,
 // logs in to a protected tag, writes a new password and sets the reader's encoder rate.
-class CEM4305Dlg : public CDialog {
+class CEM4305Dlg : public CPage {
 public:
     static constexpr int kWordCount = 16;
 
@@ -20,8 +20,9 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    bool OnCommand(UINT id, UINT code) override;
-    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+    bool OnButtonClicked(UINT id) override;
+    // The UID and password words on red, the configuration word on yellow.
+    std::optional<COLORREF> FieldTextBackground(HWND field) const override;
 
 private:
     void OnAllSelect();

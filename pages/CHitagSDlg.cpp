@@ -41,11 +41,11 @@ std::wstring ReadBlockError(int page)
 
 } // namespace
 
-CHitagSDlg::CHitagSDlg(HWND parent) : CDialog(IDD_HITAGS, parent) {}
+CHitagSDlg::CHitagSDlg(HWND parent) : CPage(IDD_HITAGS, parent) {}
 
 BOOL CHitagSDlg::OnInitDialog()
 {
-    m_comboAddress.SubclassDlgItem(IDC_HITAGS_ADDRESS, m_hWnd);
+    m_comboAddress.Attach(GetDlgItem(IDC_HITAGS_ADDRESS));
     RefreshLog();
     ShowTip(L"");
     // Item 0 stays empty: item p + 1 names page p.
@@ -58,10 +58,8 @@ BOOL CHitagSDlg::OnInitDialog()
     return TRUE;
 }
 
-bool CHitagSDlg::OnCommand(UINT id, UINT code)
+bool CHitagSDlg::OnButtonClicked(UINT id)
 {
-    if (code != BN_CLICKED)
-        return false;
     switch (id) {
     case IDC_HITAGS_REQUEST:
         OnRequest();
@@ -83,23 +81,11 @@ bool CHitagSDlg::OnCommand(UINT id, UINT code)
     }
 }
 
-bool CHitagSDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result)
+std::optional<COLORREF> CHitagSDlg::FieldTextBackground(HWND field) const
 {
-    const HDC dc = reinterpret_cast<HDC>(wParam);
-    switch (msg) {
-    case WM_CTLCOLOREDIT: {
-        // Pages 0 and 1 (UID and configuration) stand out in red; the default colours
-        // are set first, or they would paint over the red.
-        const HWND field = reinterpret_cast<HWND>(lParam);
-        if (field != PageField(0) && field != PageField(1))
-            return false;
-        result = static_cast<INT_PTR>(::DefWindowProcW(m_hWnd, msg, wParam, lParam));
-        ::SetBkColor(dc, kTagPageBackground);
-        return true;
-    }
-    default:
-        return HandlePageBackground(msg, wParam, result);
-    }
+    if (field == PageField(0) || field == PageField(1))
+        return kTagPageBackground;
+    return std::nullopt;
 }
 
 HWND CHitagSDlg::PageField(int page) const

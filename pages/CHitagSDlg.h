@@ -1,11 +1,11 @@
 #pragma once
 #include "framework/ComboBox.h"
-#include "framework/Dialog.h"
+#include "common/CPage.h"
 
 // The HITAG-S page: requests and selects a HITAG S 32/256/2048 tag (its pages 0 and 1,
 // the latter telling the memory size), reads and writes single 32-bit pages by
 // address, and reads all data pages one after another on a timer.
-class CHitagSDlg : public CDialog {
+class CHitagSDlg : public CPage {
 public:
     explicit CHitagSDlg(HWND parent = nullptr);
 
@@ -17,9 +17,10 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    bool OnCommand(UINT id, UINT code) override;
+    bool OnButtonClicked(UINT id) override;
     void OnTimer(UINT_PTR id) override;
-    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+    // Pages 0 and 1 (UID and configuration) stand out in red.
+    std::optional<COLORREF> FieldTextBackground(HWND field) const override;
 
 private:
     void OnRequest();

@@ -67,15 +67,15 @@ std::array<unsigned char, kDataBufferBytes> DataBuffer(const std::vector<unsigne
 
 } // namespace
 
-CT55x7Dlg::CT55x7Dlg(HWND parent) : CDialog(IDD_T55X7, parent) {}
+CT55x7Dlg::CT55x7Dlg(HWND parent) : CPage(IDD_T55X7, parent) {}
 
 BOOL CT55x7Dlg::OnInitDialog()
 {
     m_editResult.SubclassDlgItem(IDC_T55X7_RESULT, m_hWnd);
     m_editPassword.SubclassDlgItem(IDC_T55X7_PASSWORD, m_hWnd);
-    m_comboBlock.SubclassDlgItem(IDC_T55X7_BLOCK, m_hWnd);
-    m_comboLock.SubclassDlgItem(IDC_T55X7_LOCK, m_hWnd);
-    m_comboOpcode.SubclassDlgItem(IDC_T55X7_OPCODE, m_hWnd);
+    m_comboBlock.Attach(GetDlgItem(IDC_T55X7_BLOCK));
+    m_comboLock.Attach(GetDlgItem(IDC_T55X7_LOCK));
+    m_comboOpcode.Attach(GetDlgItem(IDC_T55X7_OPCODE));
     RefreshLog();
     ShowTip(L"");
     for (int block = 0; block < kBlockCount; ++block)
@@ -87,10 +87,8 @@ BOOL CT55x7Dlg::OnInitDialog()
     return TRUE;
 }
 
-bool CT55x7Dlg::OnCommand(UINT id, UINT code)
+bool CT55x7Dlg::OnButtonClicked(UINT id)
 {
-    if (code != BN_CLICKED)
-        return false;
     switch (id) {
     case IDC_T55X7_STANDARD_WRITE: OnStandardWrite(); return true;
     case IDC_T55X7_PROTECTED_WRITE: OnProtectedWrite(); return true;
@@ -103,15 +101,6 @@ bool CT55x7Dlg::OnCommand(UINT id, UINT code)
     case IDC_T55X7_PAGE_REGULAR_READ: OnPageRegularRead(); return true;
     default: return false;
     }
-}
-
-bool CT55x7Dlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR& result)
-{
-    if (msg == WM_PAINT) {
-        PaintNothing(m_hWnd);
-        return true;
-    }
-    return HandlePageBackground(msg, wParam, result);
 }
 
 void CT55x7Dlg::OnStandardWrite()

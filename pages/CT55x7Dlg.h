@@ -1,7 +1,7 @@
 #pragma once
 #include "common/CHexEdit.h"
 #include "framework/ComboBox.h"
-#include "framework/Dialog.h"
+#include "common/CPage.h"
 
 #include <vector>
 
@@ -9,7 +9,7 @@
 // wake-up, direct access, regular read, reset, read, and a confirmed write of the
 // configuration block 0), composed from the opcode, lock and block lists, eight
 // block data fields and a password field.
-class CT55x7Dlg : public CDialog {
+class CT55x7Dlg : public CPage {
 public:
     explicit CT55x7Dlg(HWND parent = nullptr);
 
@@ -21,8 +21,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    bool OnCommand(UINT id, UINT code) override;
-    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+    bool OnButtonClicked(UINT id) override;
 
 private:
     void OnStandardWrite();

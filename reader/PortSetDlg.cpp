@@ -33,23 +33,21 @@ const std::wstring kFail = L"Fail!";
 
 } // namespace
 
-CPortSetDlg::CPortSetDlg(HWND parent) : CDialog(IDD_PORTSET, parent) {}
+CPortSetDlg::CPortSetDlg(HWND parent) : CPage(IDD_PORTSET, parent) {}
 
 BOOL CPortSetDlg::OnInitDialog()
 {
     m_editModel.SubclassDlgItem(IDC_PORT_MODEL, m_hWnd);
     m_editDllVer.SubclassDlgItem(IDC_PORT_DLLVER, m_hWnd);
-    m_comboPort.SubclassDlgItem(IDC_PORT_COMBO_PORT, m_hWnd);
-    m_comboBaud.SubclassDlgItem(IDC_PORT_COMBO_BAUD, m_hWnd);
+    m_comboPort.Attach(GetDlgItem(IDC_PORT_COMBO_PORT));
+    m_comboBaud.Attach(GetDlgItem(IDC_PORT_COMBO_BAUD));
     for (const wchar_t* port : kPorts)
         m_comboPort.AddString(port);
     for (const wchar_t* baud : kBauds)
         m_comboBaud.AddString(baud);
-    CComboBox encoderList;
-    encoderList.m_hWnd = GetDlgItem(IDC_PORT_ENCODER_LIST);
+    CComboBox encoderList(GetDlgItem(IDC_PORT_ENCODER_LIST));
     for (const wchar_t* rate : kEncoderRates)
         encoderList.AddString(rate);
-    encoderList.m_hWnd = nullptr;
 
     RefreshLog();
     ShowTip(L"");
@@ -59,10 +57,8 @@ BOOL CPortSetDlg::OnInitDialog()
     return TRUE;
 }
 
-bool CPortSetDlg::OnCommand(UINT id, UINT code)
+bool CPortSetDlg::OnButtonClicked(UINT id)
 {
-    if (code != BN_CLICKED)
-        return false;
     switch (id) {
     case IDC_PORT_CONNECT:
         OnConnect();
@@ -81,15 +77,6 @@ bool CPortSetDlg::OnCommand(UINT id, UINT code)
     default:
         return false;
     }
-}
-
-bool CPortSetDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR& result)
-{
-    if (msg == WM_PAINT) {
-        PaintNothing(m_hWnd);
-        return true;
-    }
-    return HandlePageBackground(msg, wParam, result);
 }
 
 void CPortSetDlg::OnConnect()

@@ -1,7 +1,7 @@
 #pragma once
 #include "common/CHexEdit.h"
 #include "framework/ComboBox.h"
-#include "framework/Dialog.h"
+#include "common/CPage.h"
 #include "reader/ReaderLib.h"
 
 #include <span>
@@ -9,7 +9,7 @@
 // The port settings page: connect to the reader on a chosen COM port and baud rate,
 // and read the reader's model (ticking the tag families it supports) and the
 // library's version. Holds a load of the reader library of its own.
-class CPortSetDlg : public CDialog {
+class CPortSetDlg : public CPage {
 public:
     explicit CPortSetDlg(HWND parent = nullptr);
 
@@ -21,8 +21,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    bool OnCommand(UINT id, UINT code) override;
-    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+    bool OnButtonClicked(UINT id) override;
 
 private:
     void OnConnect();

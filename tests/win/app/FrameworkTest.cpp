@@ -1,5 +1,9 @@
 #include "framework/AppMessageBox.h"
+#include "framework/ComboBox.h"
 #include "framework/Dialog.h"
+#include "framework/FrameWnd.h"
+#include "framework/WinApp.h"
+#include "res/resource.h"
 #include "framework/Edit.h"
 #include "tests/win/app/FrameworkTestIds.h"
 #include "tests/win/support/MessageBoxAnswerer.h"
@@ -55,10 +59,34 @@ protected:
     void OnTimer(UINT_PTR id) override { timers.push_back(id); }
 };
 
-class CHost : public CWnd {
+class CHost : public CWindow {
 public:
-    CHost() { m_hWnd = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr); }
-    ~CHost() override { ::DestroyWindow(m_hWnd); }
+    CHost() { Attach(::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr)); }
+    CHost(const CHost&) = delete;
+    CHost& operator=(const CHost&) = delete;
+    ~CHost() { ::DestroyWindow(m_hWnd); }
+};
+
+// A page that takes clicks and its window's end through the typed handlers only.
+class CClickPage : public CDialog {
+public:
+    CClickPage() : CDialog(IDD_TEST_PAGE) {}
+
+    std::vector<UINT> clicks;
+    int destroys = 0;
+    bool editAliveAtDestroy = false;
+
+protected:
+    bool OnButtonClicked(UINT id) override
+    {
+        clicks.push_back(id);
+        return id == IDC_TEST_BUTTON;
+    }
+    void OnDestroy() override
+    {
+        ++destroys;
+        editAliveAtDestroy = ::IsWindow(GetDlgItem(IDC_TEST_EDIT)) != FALSE;
+    }
 };
 
 void TypeChars(HWND edit, const std::wstring& chars)
@@ -87,6 +115,29 @@ TEST(FrameworkDialog, ChildPageIsCreatedInitialisedAndReceivesCommandsAndTimers)
     // Enter in a modeless page must not end (hide) it.
     ::SendMessageW(page.m_hWnd, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(::IsWindow(page.m_hWnd));
+}
+
+TEST(FrameworkDialog, ClicksAndTheWindowsEndReachTheTypedHandlers)
+{
+    CHost host;
+    CClickPage page;
+    ASSERT_TRUE(page.Create(host.m_hWnd));
+    const auto command = [&](int id, UINT code, HWND control) {
+        return ::SendMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
+    };
+    command(IDC_TEST_BUTTON, BN_CLICKED, page.GetDlgItem(IDC_TEST_BUTTON));
+    command(IDC_TEST_EDIT, EN_CHANGE, page.GetDlgItem(IDC_TEST_EDIT));
+    EXPECT_EQ(page.clicks, std::vector<UINT>{IDC_TEST_BUTTON}) << "only clicks are clicks";
+
+    // Enter arrives as a click of IDOK; left unhandled, it still leaves a page standing.
+    command(IDOK, BN_CLICKED, nullptr);
+    EXPECT_EQ(page.clicks, (std::vector<UINT>{IDC_TEST_BUTTON, IDOK}));
+    EXPECT_TRUE(::IsWindow(page.m_hWnd));
+
+    EXPECT_EQ(page.destroys, 0);
+    page.DestroyWindow();
+    EXPECT_EQ(page.destroys, 1);
+    EXPECT_TRUE(page.editAliveAtDestroy) << "the controls still exist when the dialog hears of its end";
 }
 
 TEST(FrameworkDialog, DestroyedWindowDetachesItsObjects)
@@ -120,6 +171,19 @@ TEST(FrameworkDialog, ObjectGoingFirstLeavesNoDanglingPointer)
         // stray goes first: its subclass and property are removed.
     }
     EXPECT_FALSE(::IsWindow(button));
+}
+
+TEST(FrameworkWindow, HandleHolderTouchesNothing)
+{
+    CHost host;
+    CComboBox held;
+    held.Attach(host.m_hWnd);
+    EXPECT_EQ(CWnd::FromHandle(host.m_hWnd), nullptr) << "no object bound to the window";
+    held.SetWindowText(L"sent");
+    EXPECT_EQ(host.GetWindowText(), L"sent");
+    EXPECT_EQ(held.Detach(), host.m_hWnd);
+    EXPECT_EQ(held.GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(::IsWindow(host.m_hWnd));
 }
 
 TEST(FrameworkEdit, SubclassFiltersKeysAndReceivesReflectedColours)
@@ -160,6 +224,70 @@ TEST(FrameworkMessageBox, BoxesAreAnsweredAndCaptured)
     // A box nobody expected is closed and counted, never left blocking.
     EXPECT_EQ(AppMessageBox(nullptr, L"surprise", nullptr, MB_OK), IDCANCEL);
     EXPECT_EQ(boxes.Unexpected(), 1);
+}
+
+TEST(FrameworkFrame, FrameRefusedBeforeItsWindowLeavesNeitherItselfNorItsMenu)
+{
+    class CRefusedFrame : public CFrameWnd {
+    public:
+        explicit CRefusedFrame(bool& gone, HMENU& menu) : m_gone(gone), m_menu(menu) {}
+        ~CRefusedFrame() override { m_gone = true; }
+
+    protected:
+        bool PreCreateWindow(CREATESTRUCTW& cs) override
+        {
+            m_menu = cs.hMenu;
+            return false;
+        }
+
+    private:
+        bool& m_gone;
+        HMENU& m_menu;
+    };
+    bool gone = false;
+    HMENU menu = nullptr;
+    auto* frame = new CRefusedFrame(gone, menu);
+    EXPECT_FALSE(frame->LoadFrame(IDR_MAINFRAME));
+    EXPECT_TRUE(gone) << "the frame deletes itself";
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(::IsMenu(menu)) << "the menu loaded for the window is destroyed";
+}
+
+// A main window that counts the loop's idle updates, and a thread timer that posts an
+// ordinary message on its second tick and ends the loop on its fourth.
+class CIdleCounter : public CWnd {
+public:
+    void OnIdleUpdate() override { ++updates; }
+    int updates = 0;
+};
+
+int g_ticks = 0;
+
+void CALLBACK TickThenQuit(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ++g_ticks;
+    if (g_ticks == 2)
+        ::PostThreadMessageW(::GetCurrentThreadId(), WM_APP, 0, 0);
+    if (g_ticks == 4) {
+        ::KillTimer(nullptr, id);
+        ::PostQuitMessage(7);
+    }
+}
+
+TEST(FrameworkLoop, IdleUpdatesFollowOrdinaryMessagesButNotTimers)
+{
+    MSG stray{};
+    while (::PeekMessageW(&stray, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    CWinApp app;
+    CIdleCounter window;
+    app.m_pMainWnd = &window;
+    g_ticks = 0;
+    ASSERT_NE(::SetTimer(nullptr, 0, 50, TickThenQuit), 0u);
+    EXPECT_EQ(app.Run(), 7) << "the quit message's code is the exit code";
+    EXPECT_EQ(g_ticks, 4);
+    EXPECT_EQ(window.updates, 2) << "one at the start, one after the posted message, none after the four ticks";
+    app.m_pMainWnd = nullptr;
 }
 
 TEST(FrameworkDialog, ModalDialogRunsUntilEnded)

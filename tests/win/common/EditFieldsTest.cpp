@@ -36,7 +36,7 @@ protected:
 
 std::wstring Text(HWND edit)
 {
-    return CWnd(edit).GetWindowText();
+    return CWindow(edit).GetWindowText();
 }
 
 void SetText(HWND edit, const wchar_t* text, int caret)

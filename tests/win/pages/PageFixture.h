@@ -29,7 +29,7 @@ protected:
         ShellFixture::TearDown();
     }
 
-    std::wstring Text(int id) const { return CWnd(page->GetDlgItem(id)).GetWindowText(); }
+    std::wstring Text(int id) const { return CWindow(page->GetDlgItem(id)).GetWindowText(); }
     void SetText(int id, const std::wstring& text) const { ::SetDlgItemTextW(page->m_hWnd, id, text.c_str()); }
     bool Enabled(int id) const { return ::IsWindowEnabled(page->GetDlgItem(id)) != FALSE; }
     bool Checked(int id) const { return page->IsDlgButtonChecked(id) == BST_CHECKED; }

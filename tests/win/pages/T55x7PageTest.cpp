@@ -66,7 +66,7 @@ protected:
         Select(IDC_T55X7_LOCK, lock);
         Select(IDC_T55X7_BLOCK, block);
     }
-    std::wstring Selected(int comboId) const { return CWnd(page->GetDlgItem(comboId)).GetWindowText(); }
+    std::wstring Selected(int comboId) const { return CWindow(page->GetDlgItem(comboId)).GetWindowText(); }
     Bytes PasswordSent()
     {
         reader->calls.clear();
