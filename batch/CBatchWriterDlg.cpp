@@ -3,6 +3,7 @@
 #include "app/ResultLog.h"
 #include "batch/BatchPageControls.h"
 #include "batch/IdList.h"
+#include "batch/ProductionRecord.h"
 #include "batch/Utf8Text.h"
 #include "common/Conversions.h"
 #include "common/Settings.h"
@@ -34,6 +35,14 @@ constexpr std::pair<int, BOOL CBatchWriterDlg::*> kOptionBoxes[] = {
 
 constexpr CBatchWriterDlg::Warning kPortNotOpen{kBatchPortNotOpen, kBatchErrorCaption};
 constexpr CBatchWriterDlg::Warning kListEmpty{kBatchListEmpty, kBatchErrorCaption};
+
+// The lines of the message shown when the production record cannot be written.
+constexpr wchar_t kRecordNotWritten[] = L"无法写入生产记录/The production record cannot be written.";
+constexpr wchar_t kRecordBatchStopped[] = L"批量写卡已停止/The batch has stopped.";
+constexpr wchar_t kRecordNothingWritten[] = L"没有写标签/No tag was written.";
+constexpr wchar_t kRecordTagWritten[] = L"刚写入的标签/Tag just written: ";
+constexpr wchar_t kRecordFile[] = L"记录文件/Record file: ";
+constexpr wchar_t kRecordReason[] = L"原因/Reason: ";
 
 // Controls switched off while a run lasts, besides the toggle that started it.
 constexpr std::initializer_list<int> kReadRunControls = {IDC_BATCH_WRITE, IDC_BATCH_CHECK_CONTINUOUS,
@@ -216,6 +225,7 @@ void CBatchWriterDlg::LoadIdList()
         return;
     }
     m_IDList = std::move(*list);
+    m_strListName = path->substr(path->find_last_of(L"\\/") + 1);
     m_nTotal = static_cast<long long>(m_IDList.size());
     if (m_nTotal == 0) {
         m_bFromFile = FALSE;
@@ -269,10 +279,10 @@ void CBatchWriterDlg::SingleRead()
     const SingleReadResult read = m_engine.ReadOnce();
     ShowTip(m_values.readText);
     if (read.status == 0) {
-        ShowTagRead(read.buffer.data());
+        FillSilently([&] { ShowTagRead(read.buffer.data()); });
         ReportResult(0, kResultSuccess, m_values.readText, kBatchSuccess);
     } else {
-        ClearIdentityFields();
+        FillSilently([&] { ClearIdentityFields(); });
         ReportResult(0, kResultFailure, m_values.readText, FormatErrorCodeW(read.status));
     }
     RefreshLog();
@@ -291,6 +301,10 @@ void CBatchWriterDlg::OnWriteToggle()
     if (!g_bConnected) {
         PopUp(IDC_BATCH_WRITE);
         Warn(kPortNotOpen);
+        return;
+    }
+    if (!RecordCanBeKept()) {
+        PopUp(IDC_BATCH_WRITE);
         return;
     }
     if (m_bContinuous) {
@@ -369,12 +383,19 @@ void CBatchWriterDlg::StartBatch(BatchRun run)
 
 void CBatchWriterDlg::SingleWrite()
 {
-    if (const std::optional<int> status = WriteSingleTag()) {
+    if (const std::optional<SingleWriteResult> write = WriteSingleTag()) {
+        if (write->status == 0) {
+            RecordRow row;
+            row.page = m_kind->RecordPageName();
+            row.identity = m_kind->Recorded(write->identity);
+            if (const std::optional<RecordFailure> failure = Record(std::move(row)))
+                WarnRecordFailure(&write->identity, false, *failure);
+        }
         ShowTip(m_values.writeText);
-        if (*status == 0)
+        if (write->status == 0)
             ReportResult(0, kResultSuccess, m_values.writeText, kBatchSuccess);
         else
-            ReportResult(0, kResultFailure, m_values.writeText, FormatErrorCodeW(*status));
+            ReportResult(0, kResultFailure, m_values.writeText, FormatErrorCodeW(write->status));
         RefreshLog();
     }
     PopUp(IDC_BATCH_WRITE);
@@ -385,8 +406,9 @@ void CBatchWriterDlg::SingleWrite()
 void CBatchWriterDlg::OnTimer(UINT_PTR id)
 {
     const BatchRun run = m_engine.Run();
-    if (run == BatchRun::None || id != BatchTimerId(run))
+    if (run == BatchRun::None || id != BatchTimerId(run) || m_bInTick)
         return;
+    m_bInTick = true;
     // A "Continuous" batch's counter line ends with the identity fields as they stand.
     const std::string suffix = run == BatchRun::ContinuousBatch ? WideToUtf8(IdentityFieldsText()) : std::string();
     const TickResult tick = m_engine.Tick(suffix);
@@ -403,31 +425,44 @@ void CBatchWriterDlg::OnTimer(UINT_PTR id)
     case BatchRun::None:
         break;
     }
+    m_bInTick = false;
 }
 
 void CBatchWriterDlg::OnContinuousReadTick(const TickResult& tick)
 {
     if (tick.outcome != TickOutcome::Counted)
         return;
-    ShowTagRead(tick.readBuffer->data());
+    FillSilently([&] { ShowTagRead(tick.readBuffer->data()); });
     AddMessageLines(m_listMsg, tick.lines);
 }
 
+// The tag is on record before its counter line shows. Failing that, it is not counted on
+// screen, but the fields still move on to the identity due next, which no tag carries yet.
 void CBatchWriterDlg::OnContinuousBatchTick(const TickResult& tick)
 {
     if (tick.outcome != TickOutcome::Counted)
         return;
-    AddMessageLines(m_listMsg, tick.lines);
+    const std::optional<RecordFailure> failure = Record(CountedTagRow(*m_kind, BatchRun::ContinuousBatch, tick));
+    if (!failure)
+        AddMessageLines(m_listMsg, tick.lines);
     m_Identity = m_engine.CurrentIdentity();
-    ShowNextIdentity(m_Identity);
+    FillSilently([&] { ShowNextIdentity(m_Identity); });
+    if (failure)
+        StopOnRecordFailure(BatchRun::ContinuousBatch, tick.written, *failure);
 }
 
 void CBatchWriterDlg::OnFromFileTick(const TickResult& tick)
 {
     if (m_values.showsReadBacks && tick.readBuffer)
-        ShowTagRead(tick.readBuffer->data());
+        FillSilently([&] { ShowTagRead(tick.readBuffer->data()); });
     if (tick.outcome != TickOutcome::Counted && tick.outcome != TickOutcome::ListFinished)
         return;
+    RecordRow row = CountedTagRow(*m_kind, BatchRun::FromFileBatch, tick);
+    row.listFile = WideToUtf8(m_strListName);
+    if (const std::optional<RecordFailure> failure = Record(std::move(row))) {
+        StopOnRecordFailure(BatchRun::FromFileBatch, tick.written, *failure);
+        return;
+    }
     AddMessageLines(m_listMsg, tick.lines);
     m_progress.SetPos(static_cast<int>(tick.tagCounter));
     if (tick.outcome == TickOutcome::ListFinished)
@@ -442,6 +477,55 @@ void CBatchWriterDlg::FinishList()
     m_bFromFile = FALSE;
     CheckDlgButton(IDC_BATCH_CHECK_FROMFILE, BST_UNCHECKED);
     AddLine(m_values.listFinished);
+}
+
+// Production record
+
+// Warns, and nothing is written, when the record's folder or the day's file cannot be
+// written; a batch keeps the record it checked.
+bool CBatchWriterDlg::RecordCanBeKept()
+{
+    m_record.emplace(CRecordFile::Configured());
+    if (const std::optional<RecordFailure> failure = m_record->Check(RecordTimeNow())) {
+        WarnRecordFailure(nullptr, false, *failure);
+        return false;
+    }
+    return true;
+}
+
+std::optional<RecordFailure> CBatchWriterDlg::Record(RecordRow row) const
+{
+    row.time = RecordTimeNow();
+    row.computer = ComputerName();
+    row.port = WideToUtf8(ConnectedPort());
+    row.chip = static_cast<ChipType>(m_nChipType);
+    return m_record->Append(row);
+}
+
+// The batch ends at once, as if the operator had stopped it, before the warning shows.
+void CBatchWriterDlg::StopOnRecordFailure(BatchRun run, const IdentityBytes& written, const RecordFailure& failure)
+{
+    KillTimer(BatchTimerId(run));
+    m_engine.Stop();
+    EnableAfterBatch();
+    PopUp(IDC_BATCH_WRITE);
+    AddLine(m_values.batchStopped);
+    WarnRecordFailure(&written, true, failure);
+}
+
+// Names the tag just written, if any, the file and the system's reason.
+void CBatchWriterDlg::WarnRecordFailure(const IdentityBytes* written, bool batchStopped, const RecordFailure& failure)
+{
+    std::wstring text = kRecordNotWritten;
+    if (batchStopped)
+        text.append(L"\n").append(kRecordBatchStopped);
+    if (written)
+        text.append(L"\n").append(kRecordTagWritten).append(Utf8ToWide(m_kind->Recorded(*written).hex));
+    else
+        text.append(L"\n").append(kRecordNothingWritten);
+    text.append(L"\n").append(kRecordFile).append(failure.path);
+    text.append(L"\n").append(kRecordReason).append(failure.reason);
+    AppMessageBox(m_hWnd, text.c_str(), kBatchErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 // List and controls

@@ -1,5 +1,6 @@
 #pragma once
 #include "batch/BatchEngine.h"
+#include "batch/RecordFile.h"
 #include "common/CHexEdit.h"
 #include "framework/ComboBox.h"
 #include "common/CPage.h"
@@ -80,10 +81,16 @@ protected:
     // The identity of a "Continuous" batch and the passwords, from the fields into
     // the members; on the first bad input, warns and returns false.
     virtual bool CaptureContinuousInputs() = 0;
-    // Takes the inputs of a single write and writes one tag with its read-back: the
-    // status, or nothing when an input was refused (the warning is shown).
-    virtual std::optional<int> WriteSingleTag() = 0;
-    // Fills the identity fields from a whole read buffer of the page's kind.
+    // A single write that reached its read-back: the status and the identity written.
+    struct SingleWriteResult {
+        int status;
+        IdentityBytes identity;
+    };
+    // Takes the inputs of a single write and writes one tag with its read-back; nothing
+    // when an input was refused (the warning is shown).
+    virtual std::optional<SingleWriteResult> WriteSingleTag() = 0;
+    // Fills the identity fields from a whole read buffer of the page's kind. The
+    // page's own fills never convert a decimal field (FillingFields).
     virtual void ShowTagRead(const unsigned char* buffer) = 0;
     // Shows the identity due next after a tag of a "Continuous" batch was counted.
     virtual void ShowNextIdentity(const IdentityBytes& identity) = 0;
@@ -96,6 +103,9 @@ protected:
     bool CapturePassword(const CHexEdit& field, std::array<unsigned char, 4>& password, const Warning& message);
     WriteSettings Settings() const;
     void Warn(const Warning& message);
+    // True while the page itself fills the identity fields (a tag read, the identity
+    // due next): their change handlers then leave them alone, and warn about nothing.
+    bool FillingFields() const { return m_bFillingFields; }
 
 private:
     void OnChipTypeChanged();
@@ -120,6 +130,22 @@ private:
     void OnContinuousBatchTick(const TickResult& tick);
     void OnFromFileTick(const TickResult& tick);
 
+    // The production record: checked before anything is written, a row for every tag
+    // counted or singly written before it shows.
+    bool RecordCanBeKept();
+    std::optional<RecordFailure> Record(RecordRow row) const;
+    void StopOnRecordFailure(BatchRun run, const IdentityBytes& written, const RecordFailure& failure);
+    void WarnRecordFailure(const IdentityBytes* written, bool batchStopped, const RecordFailure& failure);
+
+    // Runs fill, which fills the identity fields, with their change handlers silenced.
+    template <typename Fill>
+    void FillSilently(Fill fill)
+    {
+        m_bFillingFields = true;
+        fill();
+        m_bFillingFields = false;
+    }
+
     // Dialog data exchange of the six options.
     void ReadControls();
     void ShowMembers();
@@ -131,6 +157,13 @@ private:
 
     const PageValues& m_values;
     std::unique_ptr<CIdentityKind> m_kind;
+    // The record of the write or batch in progress, checked when it started.
+    std::optional<CRecordFile> m_record;
+    // The name of the loaded list file, as the record shows it.
+    std::wstring m_strListName;
+    bool m_bFillingFields = false;
+    // A tick runs to its end before the next: a message box inside one does not start another.
+    bool m_bInTick = false;
 
 protected:
     // Made after the kind it works with.

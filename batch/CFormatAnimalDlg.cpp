@@ -124,7 +124,7 @@ bool CFormatAnimalDlg::CaptureContinuousInputs()
 // An EM4305's passwords are taken from the fields as the writing reaches them, and
 // the members keep theirs. A bad new password is found only after the record is
 // written: the click then ends with neither password change nor read-back.
-std::optional<int> CFormatAnimalDlg::WriteSingleTag()
+std::optional<CBatchWriterDlg::SingleWriteResult> CFormatAnimalDlg::WriteSingleTag()
 {
     IdentityBytes record;
     if (!CaptureRecord(kSingleWriteCodes, record))
@@ -144,7 +144,8 @@ std::optional<int> CFormatAnimalDlg::WriteSingleTag()
             return std::nullopt;
         m_engine.ChangeEm4305Password(newPassword);
     }
-    return m_engine.VerifyWritten(record);
+    const int status = m_engine.VerifyWritten(record);
+    return SingleWriteResult{status, record};
 }
 
 // National code, country code and user data, each exactly its digits; the record
@@ -165,14 +166,15 @@ bool CFormatAnimalDlg::CaptureRecord(const Warning (&messages)[3], IdentityBytes
 
 // Decimal fields
 
-// Converts only what the operator types: the page's own writes into the field
-// happen while it does not have the focus. Too large a value warns and is shown
-// as the largest one; the typed text stays.
+// Converts only what the operator types: never the page's own fills (a tag read
+// may carry a code above the field's largest value), and only while the field has
+// the focus. Too large a value warns and is shown as the largest one; the typed
+// text stays.
 void CFormatAnimalDlg::OnDecimalChanged(UINT id)
 {
     const auto field = std::find_if(std::begin(kDecimalFields), std::end(kDecimalFields),
                                     [id](const DecimalField& f) { return f.decimal == static_cast<int>(id); });
-    if (::GetFocus() != GetDlgItem(field->decimal))
+    if (FillingFields() || ::GetFocus() != GetDlgItem(field->decimal))
         return;
     CHexEdit& hex = this->*field->hex;
     const std::wstring text = GetDlgItemText(field->decimal);

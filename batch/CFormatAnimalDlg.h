@@ -27,7 +27,7 @@ protected:
     bool OnCommand(UINT id, UINT code) override;
 
     bool CaptureContinuousInputs() override;
-    std::optional<int> WriteSingleTag() override;
+    std::optional<SingleWriteResult> WriteSingleTag() override;
     void ShowTagRead(const unsigned char* buffer) override;
     void ShowNextIdentity(const IdentityBytes& identity) override;
     void ClearIdentityFields() override;

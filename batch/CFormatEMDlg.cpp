@@ -69,12 +69,13 @@ bool CFormatEMDlg::CaptureContinuousInputs()
     return CapturePasswords(kPasswordInput, kPasswordInput) && CaptureId(m_Identity);
 }
 
-std::optional<int> CFormatEMDlg::WriteSingleTag()
+std::optional<CBatchWriterDlg::SingleWriteResult> CFormatEMDlg::WriteSingleTag()
 {
     IdentityBytes id;
     if (!CapturePasswords(kPasswordInput, kPasswordInput) || !CaptureId(id))
         return std::nullopt;
-    return m_engine.WriteOnce(id, Settings());
+    const int status = m_engine.WriteOnce(id, Settings());
+    return SingleWriteResult{status, id};
 }
 
 bool CFormatEMDlg::CaptureId(IdentityBytes& id)
@@ -89,11 +90,11 @@ bool CFormatEMDlg::CaptureId(IdentityBytes& id)
 
 // Decimal ID
 
-// Converts only what the operator types: the page's own writes into the field
-// happen while it does not have the focus.
+// Converts only what the operator types: never the page's own fills, and only while
+// the field has the focus.
 void CFormatEMDlg::OnDecimalIdChanged()
 {
-    if (::GetFocus() != m_editDecID.m_hWnd)
+    if (FillingFields() || ::GetFocus() != m_editDecID.m_hWnd)
         return;
     const std::wstring text = m_editDecID.GetWindowText();
     if (text.empty()) {

@@ -6,6 +6,23 @@
 
 bool g_bConnected = false;
 
+namespace {
+
+// Set only by a successful Connect; kept after Disconnect, like the toolbar's port field.
+std::wstring connectedPort;
+
+} // namespace
+
+const std::wstring& ConnectedPort()
+{
+    return connectedPort;
+}
+
+void RememberConnectedPort(const std::wstring& port)
+{
+    connectedPort = port;
+}
+
 bool RefusedWhileDisconnected()
 {
     if (g_bConnected)

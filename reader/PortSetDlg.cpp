@@ -103,7 +103,9 @@ void CPortSetDlg::OnConnect()
     }
     ReportResult(1, kResultSuccess, L"SysSetCom", kSuccess);
     if (Reader().SysBeep(0) == 0) {
-        ShowPort(L"COM" + std::to_wstring(port));
+        const std::wstring portName = L"COM" + std::to_wstring(port);
+        ShowPort(portName);
+        RememberConnectedPort(portName);
         ShowBaud(baud);
         ShowTip(L"Connect success!");
         ReportResult(2, kResultSuccess, L"SysBeep", kSuccess);

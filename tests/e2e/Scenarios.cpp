@@ -10,7 +10,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -186,6 +189,28 @@ void ExpectTagsReadBack(const std::wstring& step, const SReaderTrace& trace, con
     }
 }
 
+// The rows of the production record the run wrote into "records" beside the program: its
+// one file, header line first, lines ending CR LF; each row from its port column on.
+std::vector<std::string> RecordedRows(const CProgramRun& run)
+{
+    const std::filesystem::path folder = run.Folder() / L"records";
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::is_directory(folder))
+        files.assign(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+    if (files.size() != 1)
+        Fail(L"production record", L"one file in records", std::to_wstring(files.size()) + L" files");
+    const std::string content = run.ReadFile(L"records\\" + files[0].filename().wstring());
+    std::vector<std::string> rows;
+    for (std::size_t start = 0, end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2)
+        rows.push_back(content.substr(start, end - start));
+    if (rows.empty() || !rows[0].starts_with("Time (UTC),"))
+        Fail(L"production record", L"a header line first", Widen(content.substr(0, 80)));
+    rows.erase(rows.begin());
+    for (std::string& row : rows)
+        row.erase(0, row.find(",COM"));
+    return rows;
+}
+
 HWND Connect(CUiDriver& ui, HWND portPage)
 {
     ui.SelectComboItem(ui.Control(portPage, kPortList), L"COM3");
@@ -323,6 +348,14 @@ void ContinuousIncrease(const SScenarioContext& context)
     const auto counted = ExpectCountedInTrace(L"trace", trace, kFirstId, kTags);
     ExpectFeedingOrder(L"trace", counted);
     ExpectTagsReadBack(L"trace", trace, counted);
+
+    const std::vector<std::string> rows = RecordedRows(run);
+    if (rows.size() != kTags)
+        Fail(L"production record", L"25 rows", std::to_wstring(rows.size()));
+    for (size_t i = 0; i < kTags; ++i)
+        Expect(L"production record: row " + std::to_wstring(i + 1),
+               L",COM3,Write EM4001 Format,T55X7," + HexId(kFirstId + i) + L",,," + std::to_wstring(i + 1) + L",,",
+               Widen(rows[i]));
 }
 
 void FromFile(const SScenarioContext& context)
@@ -378,6 +411,17 @@ void FromFile(const SScenarioContext& context)
         Expect(L"trace: ID of counted tag " + std::to_wstring(i + 1), entries[i], Widen(counted[i].id));
     ExpectFeedingOrder(L"trace", counted);
     ExpectTagsReadBack(L"trace", trace, counted);
+
+    // Every counted tag is on record, with its list entry.
+    const std::vector<std::string> rows = RecordedRows(run);
+    if (rows.size() != entries.size())
+        Fail(L"production record", L"10 rows", std::to_wstring(rows.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string number = std::to_string(i + 1);
+        Expect(L"production record: row " + Widen(number),
+               Widen(",COM3,Write EM4001 Format,T55X7," + ToUtf8(entries[i]) + ",,," + number + "," + number + ",ids.txt"),
+               Widen(rows[i]));
+    }
 }
 
 void InjectedFailures(const SScenarioContext& context)

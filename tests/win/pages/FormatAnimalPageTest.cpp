@@ -506,6 +506,37 @@ TEST_F(FormatAnimalPageTest, ContinuousReadTellsTagsApartByUserDataOnlyWhenItIsT
     EXPECT_TRUE(reader->calls.empty());
 }
 
+// The caret left in a decimal field while the reads fill it: a malformed answer with
+// codes above the fields' largest values must neither warn nor convert, and a tick due
+// meanwhile must not run inside another.
+TEST_F(FormatAnimalPageTest, ContinuousReadFillsTheDecimalFieldsSilentlyWithTheCaretInOne)
+{
+    Press(IDC_BATCH_CHECK_CONTINUOUS);
+    reader->animal.reset();
+    Press(IDC_BATCH_READ);
+    Bytes answer = AnswerOf(Bytes(12, 0xFF));
+    reader->animal = answer;
+
+    for (const int field : {IDC_FMTAN_DECNATIONAL, IDC_FMTAN_DECCOUNTRY, IDC_FMTAN_DECUSER}) {
+        SCOPED_TRACE(field);
+        ::SetFocus(page->GetDlgItem(field));
+        ++answer[14];
+        reader->animal = answer;
+        // Ticks falling due while a tick runs.
+        page->PostMessage(WM_TIMER, 0);
+        page->PostMessage(WM_TIMER, 0);
+        Tick(0);
+        Pump();
+        ASSERT_EQ(::GetFocus(), page->GetDlgItem(field));
+    }
+
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"Tag Counter: 1", L"Tag Counter: 2", L"Tag Counter: 3"}));
+    EXPECT_EQ(Texts(kCodeFields), (std::vector<std::wstring>{L"FFFFFFFFFF", L"FFFF", L"FFFF02", L"1099511627775", L"65535",
+                                                             L"16776962"}));
+    Press(IDC_BATCH_READ);
+}
+
 TEST_F(FormatAnimalPageTest, SwitchingPageMidRunStopsTheRun)
 {
     Press(IDC_BATCH_CHECK_CONTINUOUS);

@@ -1,0 +1,37 @@
+#pragma once
+#include "batch/ProductionRecord.h"
+
+#include <optional>
+#include <string>
+
+// Where a record line could not be written, and why, in the system's words.
+struct RecordFailure {
+    std::wstring path;
+    std::wstring reason;
+};
+
+// The production record on disk: in the record folder, the file of the row's day,
+// created with the header line and otherwise only ever appended to. Every line reaches
+// the disk (flushed) before Append returns; the file is opened for each line, so that a
+// new day, a removed file or a folder that comes back is taken as it is found.
+class CRecordFile {
+public:
+    // The folder the settings file names ([Records] Folder; a relative path is taken from
+    // the program's folder), or "records" beside the program.
+    static CRecordFile Configured();
+    explicit CRecordFile(const std::wstring& folder);
+
+    // Makes sure the record can be kept on time's day: the folder and the day's file
+    // exist (created, with the header line, when missing) and take appended lines.
+    std::optional<RecordFailure> Check(const RecordTime& time) const;
+    std::optional<RecordFailure> Append(const RecordRow& row) const;
+
+private:
+    std::optional<RecordFailure> Write(const RecordTime& time, const std::string& line) const;
+
+    std::wstring m_folder; // full path, no long-path prefix
+};
+
+// The current UTC time, and this computer's name (UTF-8), as the record shows them.
+RecordTime RecordTimeNow();
+std::string ComputerName();
