@@ -3,16 +3,21 @@
 #include "batch/AnimalIdentityKind.h"
 #include "batch/BatchEngine.h"
 #include "batch/Em4001IdentityKind.h"
+#include "batch/ProductionRecord.h"
+#include "common/Conversions.h"
 #include "reader/ReaderGate.h"
 #include "simulator/SimulatorControl.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -165,6 +170,42 @@ IdentityBytes FirstIdentity(SoakIdentity identity)
     return CAnimalIdentityKind::Record({0x00, 0x00, 0x00, 0x03, 0xE8}, {0x03, 0xE7}, {0xAB, 0xCD, 0xEF});
 }
 
+// The identity as the page's fields show it at the end of a counter line: the ID, or the
+// national code, country code and user data of an animal record.
+std::string ShownIdentity(const IdentityBytes& identity, SoakIdentity kind)
+{
+    if (kind == SoakIdentity::Em4001)
+        return BytesToHexA(identity);
+    IdentityBytes codes(identity.begin(), identity.begin() + 7);
+    codes.insert(codes.end(), identity.begin() + 9, identity.end());
+    return BytesToHexA(codes);
+}
+
+// The counter and the identity a counter line ("Tag counter: 12 0100000000") shows.
+std::pair<std::string, std::string> CounterAndIdentityOfLine(const std::string& line)
+{
+    std::istringstream words(line.substr(line.find(':') + 1));
+    std::pair<std::string, std::string> shown;
+    words >> shown.first >> shown.second;
+    return shown;
+}
+
+// The counter and the identity a record line holds: the counter is the third field from the
+// end (then list entry, list file), the identity the sixth (then country and national code).
+std::pair<std::string, std::string> CounterAndIdentityOfRecord(std::string line)
+{
+    line.erase(line.find_last_not_of("\r\n") + 1);
+    std::vector<std::string> fields;
+    std::istringstream stream(line);
+    for (std::string field; std::getline(stream, field, ',');)
+        fields.push_back(field);
+    if (!line.empty() && line.back() == ',')
+        fields.emplace_back();
+    if (fields.size() < 6)
+        return {};
+    return {fields[fields.size() - 3], fields[fields.size() - 6]};
+}
+
 struct Count {
     int tag = 0;
     IdentityBytes identity;
@@ -190,6 +231,8 @@ private:
     const SoakSetup& m_setup;
     std::mt19937 m_random;
     std::vector<Count> m_counts;
+    std::vector<std::string> m_lines;  // the counter lines, as the message list shows them
+    std::vector<std::string> m_record; // the production record's lines of the counted tags
     std::vector<Removal> m_removals;
     long long m_unverified = 0;
     SoakFigures m_figures;
@@ -236,7 +279,7 @@ void CSoak::Produce(CBatchEngine& engine)
     while (static_cast<long long>(m_counts.size()) < m_setup.tags && m_figures.ticks < tickLimit) {
         g_tickEvents.clear();
         const IdentityBytes due = engine.CurrentIdentity();
-        OnTickDone(engine.Tick());
+        OnTickDone(engine.Tick(ShownIdentity(due, m_setup.identity)));
         // Taken away halfway through a write: the next tag lies there now.
         if (const int now = sim::TagOnAntenna(); now != m_tag) {
             m_removals.push_back({m_tag, due});
@@ -256,6 +299,10 @@ void CSoak::OnTickDone(const TickResult& result)
         if (tag == 0)
             ++m_unverified;
         m_counts.push_back({tag, result.written});
+        m_lines.push_back(result.lines.front());
+        RecordRow row = CountedTagRow(*g_kind, BatchRun::ContinuousBatch, result);
+        row.chip = m_setup.chip;
+        m_record.push_back(RecordLine(row));
         m_dwell = std::uniform_int_distribution<int>(0, m_setup.maxDwellTicks)(m_random);
     }
     if (m_dwell == 0) {
@@ -325,6 +372,12 @@ void CSoak::Check()
             ++removedOther;
     }
 
+    // The record holds a line for every counter line, with the same counter and identity.
+    long long recordDiffers = std::llabs(static_cast<long long>(m_record.size()) - static_cast<long long>(m_lines.size()));
+    for (std::size_t i = 0; i < std::min(m_record.size(), m_lines.size()); ++i)
+        if (CounterAndIdentityOfRecord(m_record[i]) != CounterAndIdentityOfLine(m_lines[i]))
+            ++recordDiffers;
+
     m_figures.properties = {
         {"the run counted every tag asked for", m_setup.tags - m_figures.counted},
         {"every count rests on a read-back of its identity from the tag written", m_unverified},
@@ -333,6 +386,7 @@ void CSoak::Check()
         {"no tag carrying an identity that was not counted", uncounted},
         {"identities counted in sequence, none skipped or given twice", outOfSequence},
         {"tags taken away mid-write carry nothing readable or the identity then due", removedOther},
+        {"the production record equal to the counted lines", recordDiffers},
     };
 }
 
