@@ -1,6 +1,6 @@
 #include "app/ERRORFormView.h"
 
-#include "app/ResultLog.h"
+#include "common/Colours.h"
 
 namespace {
 
@@ -8,7 +8,7 @@ constexpr int kNameX = 20;
 constexpr int kTextX = 800;
 constexpr int kRowHeight = 20;
 
-void DrawText(HDC dc, int x, int y, const std::wstring& text)
+void PaintText(HDC dc, int x, int y, const std::wstring& text)
 {
     ::TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
 }
@@ -21,10 +21,10 @@ void ERRORFormView::PaintLog(HDC dc, const CKorvelEM4305Doc& doc)
         const int y = kRowHeight * row;
         ::SetTextColor(dc, kResultSuccess);
         ::SetBkMode(dc, TRANSPARENT);
-        DrawText(dc, kNameX, y, doc.Name(row));
+        PaintText(dc, kNameX, y, doc.Name(row));
         ::SetBkMode(dc, TRANSPARENT);
         ::SetTextColor(dc, doc.m_crResult);
-        DrawText(dc, kTextX, y, doc.Text(row));
+        PaintText(dc, kTextX, y, doc.Text(row));
     }
 }
 

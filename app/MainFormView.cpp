@@ -1,6 +1,6 @@
 #include "app/MainFormView.h"
 
-#include "app/ResultLog.h"
+#include "common/Colours.h"
 
 void MainFormView::OnPaint()
 {

@@ -1,6 +1,6 @@
 #include "app/MainFrame.h"
 
-#include "app/ResultLog.h"
+#include "common/Colours.h"
 #include "framework/ModulePath.h"
 #include "res/resource.h"
 
@@ -52,7 +52,13 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
         return -1;
     m_wndStatusBar.SetPaneText(0, L"就绪");
     RecalcLayout();
+    RegisterFeedback(*this);
     return 0;
+}
+
+void CMainFrame::OnDestroy()
+{
+    WithdrawFeedback(*this);
 }
 
 bool CMainFrame::CreateField(const Field& field)
@@ -152,4 +158,29 @@ bool CMainFrame::OnCommand(UINT id, UINT)
         }
     }
     return false;
+}
+
+void CMainFrame::ShowTip(const std::wstring& text)
+{
+    m_wndTipsValue.SetWindowText(text);
+}
+
+void CMainFrame::ReportResult(int row, COLORREF colour, const std::wstring& name, const std::wstring& text)
+{
+    m_document.Report(row, colour, name, text);
+}
+
+void CMainFrame::RefreshLog()
+{
+    m_viewLog.Invalidate(true);
+}
+
+void CMainFrame::ShowPort(const std::wstring& text)
+{
+    m_wndPortValue.SetWindowText(text);
+}
+
+void CMainFrame::ShowBaud(const std::wstring& text)
+{
+    m_wndBaudValue.SetWindowText(text);
 }

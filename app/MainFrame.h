@@ -4,6 +4,7 @@
 #include "app/KorvelEM4305Doc.h"
 #include "app/MainFormView.h"
 #include "app/PageHost.h"
+#include "common/Feedback.h"
 #include "framework/FrameWnd.h"
 #include "framework/GdiObject.h"
 #include "framework/SplitterWnd.h"
@@ -16,8 +17,9 @@
 
 // The main window: the toolbar with the port, baud, current-page and tip fields,
 // the status bar, and the split into the page pane above and the log pane below.
-// Pinned to the screen's full client area. Hosts one page at a time.
-class CMainFrame : public CFrameWnd {
+// Pinned to the screen's full client area. Hosts one page at a time, and shows the
+// feedback the pages give while its window exists.
+class CMainFrame : public CFrameWnd, private IFeedback {
 public:
     explicit CMainFrame(std::span<const PageType> pageTypes) : m_pageTypes(pageTypes) {}
 
@@ -27,24 +29,13 @@ public:
     // caller destroys the window of the page shown before.
     BOOL ShowPage(int type);
 
-    CKorvelEM4305Doc m_document;
-    CFont m_font;
-    CSplitterWnd m_wndSplitter;
-    CStatic m_wndPortLabel;
-    CColorStatic m_wndPortValue;
-    CStatic m_wndBaudLabel;
-    CColorStatic m_wndBaudValue;
-    CStatic m_wndActionLabel;
-    CColorStatic m_wndActionValue;
-    CStatic m_wndTipsLabel;
-    CColorStatic m_wndTipsValue;
-    CDialog* m_pPage = nullptr;
-    CStatusBar m_wndStatusBar;
-    CToolBar m_wndToolBar;
+    CDialog* CurrentPage() const { return m_pPage; }
+    const CKorvelEM4305Doc& Document() const { return m_document; }
 
 protected:
     bool PreCreateWindow(CREATESTRUCTW& cs) override;
     int OnCreate(CREATESTRUCTW* cs) override;
+    void OnDestroy() override;
     bool OnCreateClient(CREATESTRUCTW* cs) override;
     void OnSize(UINT type, int cx, int cy) override;
     bool OnCommand(UINT id, UINT code) override;
@@ -61,6 +52,26 @@ private:
     void OnPageCommand(const PageType& page);
     void OnHelpTopic();
 
+    void ShowTip(const std::wstring& text) override;
+    void ReportResult(int row, COLORREF colour, const std::wstring& name, const std::wstring& text) override;
+    void RefreshLog() override;
+    void ShowPort(const std::wstring& text) override;
+    void ShowBaud(const std::wstring& text) override;
+
+    CKorvelEM4305Doc m_document;
+    CFont m_font;
+    CSplitterWnd m_wndSplitter;
+    CStatic m_wndPortLabel;
+    CColorStatic m_wndPortValue;
+    CStatic m_wndBaudLabel;
+    CColorStatic m_wndBaudValue;
+    CStatic m_wndActionLabel;
+    CColorStatic m_wndActionValue;
+    CStatic m_wndTipsLabel;
+    CColorStatic m_wndTipsValue;
+    CDialog* m_pPage = nullptr;
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
     MainFormView m_viewMain;
     ERRORFormView m_viewLog;
     std::span<const PageType> m_pageTypes;

@@ -21,6 +21,3 @@ std::unique_ptr<CDialog> MakePage(HWND parent)
 {
     return std::make_unique<Page>(parent);
 }
-
-// The program's page types, in app/PageTypes.cpp.
-std::span<const PageType> ProgramPageTypes();

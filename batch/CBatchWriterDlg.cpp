@@ -1,11 +1,11 @@
 #include "batch/CBatchWriterDlg.h"
 
-#include "app/ResultLog.h"
 #include "batch/BatchPageControls.h"
 #include "batch/IdList.h"
 #include "batch/ProductionRecord.h"
 #include "batch/Utf8Text.h"
 #include "common/Conversions.h"
+#include "common/Feedback.h"
 #include "common/Settings.h"
 #include "framework/AppMessageBox.h"
 #include "reader/Connection.h"

@@ -1,13 +1,7 @@
 #include "common/CDisplayEdit.h"
 
+#include "common/Colours.h"
 #include "common/EditFieldBytes.h"
-
-namespace {
-
-// The program's grey-beige background, which the pages show through.
-constexpr COLORREF kBackground = 0xD8E9EC;
-
-} // namespace
 
 void CDisplayEdit::SetBytes(const unsigned char* bytes, int count)
 {
@@ -24,11 +18,11 @@ LRESULT CDisplayEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 HBRUSH CDisplayEdit::CtlColor(HDC dc, UINT)
 {
     if (!m_brush)
-        m_brush.reset(::CreateSolidBrush(kBackground));
+        m_brush.reset(::CreateSolidBrush(kBackgroundColour));
     // Without a brush the control keeps its parent's colours.
     if (!m_brush)
         return nullptr;
     ::SetTextColor(dc, RGB(0, 0, 0));
-    ::SetBkColor(dc, kBackground);
+    ::SetBkColor(dc, kBackgroundColour);
     return m_brush.get();
 }

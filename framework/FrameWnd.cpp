@@ -128,6 +128,7 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         DestroyWindow();
         return 0;
     case WM_DESTROY:
+        OnDestroy();
         if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this)
             ::PostQuitMessage(0);
         break;

@@ -25,6 +25,8 @@ protected:
     // WM_CREATE: the base creates the client area (OnCreateClient); 0 or -1.
     virtual int OnCreate(CREATESTRUCTW* cs);
     virtual bool OnCreateClient(CREATESTRUCTW*) { return true; }
+    // WM_DESTROY: the window is going, its children still exist.
+    virtual void OnDestroy() {}
     virtual void OnSize(UINT type, int cx, int cy);
     // WM_COMMAND: true when handled.
     virtual bool OnCommand(UINT, UINT) { return false; }

@@ -1,8 +1,8 @@
 #include "pages/CAnimalIDDlg.h"
 
-#include "app/ResultLog.h"
 #include "common/Conversions.h"
 #include "common/EditFieldBytes.h"
+#include "common/Feedback.h"
 #include "reader/Connection.h"
 #include "reader/ReaderGate.h"
 #include "res/resource.h"

@@ -1,7 +1,7 @@
 #include "pages/CEM4001Dlg.h"
 
-#include "app/ResultLog.h"
 #include "common/Conversions.h"
+#include "common/Feedback.h"
 #include "reader/Connection.h"
 #include "reader/ReaderGate.h"
 #include "res/resource.h"

@@ -1,8 +1,8 @@
 #include "pages/CHitagSDlg.h"
 
-#include "app/ResultLog.h"
 #include "common/Conversions.h"
 #include "common/EditFieldBytes.h"
+#include "common/Feedback.h"
 #include "framework/AppMessageBox.h"
 #include "reader/Connection.h"
 #include "reader/ReaderGate.h"

@@ -1,8 +1,8 @@
 #include "pages/CT55x7Dlg.h"
 
-#include "app/ResultLog.h"
 #include "common/Conversions.h"
 #include "common/EditFieldBytes.h"
+#include "common/Feedback.h"
 #include "common/Settings.h"
 #include "framework/AppMessageBox.h"
 #include "reader/Connection.h"

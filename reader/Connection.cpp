@@ -1,6 +1,6 @@
 #include "reader/Connection.h"
 
-#include "app/ResultLog.h"
+#include "common/Feedback.h"
 #include "framework/AppMessageBox.h"
 #include "reader/ReaderGate.h"
 

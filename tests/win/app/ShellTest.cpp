@@ -1,7 +1,7 @@
 #include "app/ERRORFormView.h"
-#include "app/PageHost.h"
-#include "app/ResultLog.h"
+#include "common/Feedback.h"
 #include "framework/ModulePath.h"
+#include "program/PageTypes.h"
 #include "reader/Connection.h"
 #include "reader/PortSetDlg.h"
 #include "res/resource.h"
@@ -66,7 +66,7 @@ protected:
     RECT PaneRect(int row) const
     {
         RECT rc{};
-        ::GetWindowRect(Frame().m_wndSplitter.GetPane(row, 0), &rc);
+        ::GetWindowRect(Splitter().GetPane(row, 0), &rc);
         return rc;
     }
 };
@@ -76,17 +76,17 @@ TEST_F(ShellTest, StartUpShowsTheCaptionedFrameWithItsFieldsAndThePortPage)
     EXPECT_EQ(Frame().GetWindowText(), L"Vantreo 300 Ferrolyn DEMO V1.01");
     EXPECT_TRUE(Frame().IsWindowVisible());
     EXPECT_EQ(::GetWindowLongPtrW(Frame().m_hWnd, GWL_STYLE) & WS_MAXIMIZEBOX, 0);
-    EXPECT_EQ(Frame().m_wndPortLabel.GetWindowText(), L"Port:");
-    EXPECT_EQ(Frame().m_wndPortValue.GetWindowText(), L"COM3");
-    EXPECT_EQ(Frame().m_wndBaudLabel.GetWindowText(), L"Baud:");
-    EXPECT_EQ(Frame().m_wndBaudValue.GetWindowText(), L"19200");
-    EXPECT_EQ(Frame().m_wndActionLabel.GetWindowText(), L"ActionType:");
-    EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), L"Port Setting");
-    EXPECT_EQ(Frame().m_wndTipsLabel.GetWindowText(), L"Tips:");
+    EXPECT_EQ(FieldText(ID_TB_PORT_LABEL), L"Port:");
+    EXPECT_EQ(FieldText(ID_TB_PORT_VALUE), L"COM3");
+    EXPECT_EQ(FieldText(ID_TB_BAUD_LABEL), L"Baud:");
+    EXPECT_EQ(FieldText(ID_TB_BAUD_VALUE), L"19200");
+    EXPECT_EQ(FieldText(ID_TB_ACTION_LABEL), L"ActionType:");
+    EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"Port Setting");
+    EXPECT_EQ(FieldText(ID_TB_TIPS_LABEL), L"Tips:");
     EXPECT_EQ(Tip(), L"");
 
     ASSERT_NE(dynamic_cast<CPortSetDlg*>(Page()), nullptr);
-    EXPECT_EQ(Page()->GetParent(), Frame().m_wndSplitter.GetPane(0, 0));
+    EXPECT_EQ(Page()->GetParent(), Splitter().GetPane(0, 0));
     EXPECT_TRUE(Page()->IsWindowVisible());
     EXPECT_EQ(Log().PaintedRows(), 0);
     EXPECT_FALSE(g_bConnected);
@@ -95,7 +95,7 @@ TEST_F(ShellTest, StartUpShowsTheCaptionedFrameWithItsFieldsAndThePortPage)
 
 TEST_F(ShellTest, ToolbarCarriesTheEightFieldsOnSeparatorsAndKeepsTheNinthButton)
 {
-    CToolBar& bar = Frame().m_wndToolBar;
+    CToolBar& bar = ToolBar();
     ASSERT_EQ(bar.GetCount(), 9);
     const int widths[] = {40, 100, 60, 100, 80, 100, 50, 400};
     for (int i = 0; i < 8; ++i) {
@@ -116,18 +116,18 @@ TEST_F(ShellTest, ToolbarCarriesTheEightFieldsOnSeparatorsAndKeepsTheNinthButton
 
     // Clicking it runs nothing of the program's own.
     Command(ID_TB_BUTTON);
-    EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), L"Port Setting");
+    EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"Port Setting");
     EXPECT_TRUE(CallEntries().empty());
 }
 
 TEST_F(ShellTest, ValueFieldsPaintRedOnTheBackgroundColour)
 {
-    CToolBar& bar = Frame().m_wndToolBar;
+    CToolBar& bar = ToolBar();
     const HDC dc = ::GetDC(bar.m_hWnd);
-    for (const CColorStatic* field : {&Frame().m_wndPortValue, &Frame().m_wndBaudValue, &Frame().m_wndActionValue, &Frame().m_wndTipsValue}) {
+    for (const int field : {ID_TB_PORT_VALUE, ID_TB_BAUD_VALUE, ID_TB_ACTION_VALUE, ID_TB_TIPS_VALUE}) {
         ::SetTextColor(dc, 0);
         const auto brush = reinterpret_cast<HBRUSH>(
-            bar.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(field->m_hWnd)));
+            bar.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(bar.GetDlgItem(field))));
         ASSERT_NE(brush, nullptr);
         LOGBRUSH info{};
         ::GetObjectW(brush, sizeof info, &info);
@@ -140,8 +140,8 @@ TEST_F(ShellTest, ValueFieldsPaintRedOnTheBackgroundColour)
 
 TEST_F(ShellTest, StatusBarHasTheMessagePaneAndThreeLockIndicators)
 {
-    EXPECT_EQ(Frame().m_wndStatusBar.SendMessage(SB_GETPARTS, 0, 0), 4);
-    EXPECT_EQ(Frame().m_wndStatusBar.GetPaneText(0), L"就绪");
+    EXPECT_EQ(StatusBar().SendMessage(SB_GETPARTS, 0, 0), 4);
+    EXPECT_EQ(StatusBar().GetPaneText(0), L"就绪");
 }
 
 TEST_F(ShellTest, MenuHoldsEveryCommandWithItsText)
@@ -197,18 +197,18 @@ TEST_F(ShellTest, PageTypesCarryTheirCommandsAndLabels)
     for (const PageType& type : types) {
         CDialog* before = Page();
         const HWND beforeWindow = before->m_hWnd;
-        const std::wstring label = Frame().m_wndActionValue.GetWindowText();
+        const std::wstring label = FieldText(ID_TB_ACTION_VALUE);
         Command(type.command);
         if (type.create == nullptr) {
             EXPECT_EQ(Page(), before) << "an unbuilt page's command does nothing";
-            EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), label);
+            EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), label);
             continue;
         }
         EXPECT_NE(Page(), before);
         EXPECT_FALSE(::IsWindow(beforeWindow)) << "the old page's window goes";
         EXPECT_EQ(before->GetSafeHwnd(), nullptr);
         EXPECT_TRUE(Page()->IsWindowVisible());
-        EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), type.label);
+        EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), type.label);
     }
 }
 
@@ -223,16 +223,16 @@ TEST_F(ShellTest, PageIsCentredInTheUpperPane)
 TEST_F(ShellTest, UpperPaneStartsAtThreeQuartersOfTheFullScreenHeight)
 {
     const int height = ::GetSystemMetrics(SM_CYFULLSCREEN);
-    const int room = Frame().m_wndSplitter.GetClientRect().bottom;
+    const int room = Splitter().GetClientRect().bottom;
     const int expected = std::min(height - height / 4, room);
-    EXPECT_EQ(Frame().m_wndSplitter.GetRowHeight(0), expected);
+    EXPECT_EQ(Splitter().GetRowHeight(0), expected);
     const RECT upper = PaneRect(0);
     EXPECT_EQ(upper.bottom - upper.top, expected);
 }
 
 TEST_F(ShellTest, SplitBarCanBeDragged)
 {
-    CSplitterWnd& splitter = Frame().m_wndSplitter;
+    CSplitterWnd& splitter = Splitter();
     splitter.SetRowHeight(0, 300);
     ASSERT_EQ(splitter.GetRowHeight(0), 300);
     const int barY = 300 + CSplitterWnd::kBarHeight / 2;
@@ -279,10 +279,10 @@ TEST_F(ShellTest, FeedbackFunctionsReachTheToolbarAndTheLog)
     EXPECT_EQ(Tip(), L"");
     ShowPort(L"COM7");
     ShowBaud(L"57600");
-    EXPECT_EQ(Frame().m_wndPortValue.GetWindowText(), L"COM7");
-    EXPECT_EQ(Frame().m_wndBaudValue.GetWindowText(), L"57600");
+    EXPECT_EQ(FieldText(ID_TB_PORT_VALUE), L"COM7");
+    EXPECT_EQ(FieldText(ID_TB_BAUD_VALUE), L"57600");
 
-    const HWND logPane = Frame().m_wndSplitter.GetPane(1, 0);
+    const HWND logPane = Splitter().GetPane(1, 0);
     Pump();
     ReportResult(0, kResultSuccess, L"OpenComPort", L"success!");
     RECT update{};
@@ -290,7 +290,7 @@ TEST_F(ShellTest, FeedbackFunctionsReachTheToolbarAndTheLog)
     EXPECT_EQ(Log().Name(0), L"OpenComPort");
     RefreshLog();
     EXPECT_TRUE(::GetUpdateRect(logPane, &update, FALSE));
-    EXPECT_EQ(update.right - update.left, Frame().m_wndSplitter.GetClientRect().right);
+    EXPECT_EQ(update.right - update.left, Splitter().GetClientRect().right);
 }
 
 TEST_F(ShellTest, AboutBoxShowsItsCaptionAndCloses)

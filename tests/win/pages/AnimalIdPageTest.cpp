@@ -1,4 +1,4 @@
-#include "app/ResultLog.h"
+#include "common/Feedback.h"
 #include "pages/CAnimalIDDlg.h"
 #include "pages/CEM4001Dlg.h"
 #include "reader/ReaderGate.h"
@@ -107,7 +107,7 @@ protected:
     void MarkTipAndLog() const
     {
         ShowTip(L"before");
-        Log().Report(0, 0x123456, L"before", L"unchanged");
+        ReportResult(0, 0x123456, L"before", L"unchanged");
     }
     void ExpectTipAndLogUnchanged() const
     {
@@ -120,8 +120,8 @@ protected:
 
 TEST_F(AnimalIdPageTest, IsShownIdleWithItsLabelAndEmptyFields)
 {
-    EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), L"ISO11874/85");
-    EXPECT_EQ(page->GetParent(), Frame().m_wndSplitter.GetPane(0, 0));
+    EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"ISO11874/85");
+    EXPECT_EQ(page->GetParent(), Splitter().GetPane(0, 0));
     EXPECT_EQ(Caption(), L"Start");
     EXPECT_FALSE(page->m_bRunning);
     ExpectFields(L"", L"", L"");

@@ -1,3 +1,4 @@
+#include "common/Feedback.h"
 #include "pages/CEM4001Dlg.h"
 #include "res/resource.h"
 #include "tests/win/pages/PageFixture.h"
@@ -18,8 +19,8 @@ protected:
 
 TEST_F(Em4001PageTest, IsShownInTheUpperPaneWithItsLabelAndFieldLimits)
 {
-    EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), L"EM4001");
-    EXPECT_EQ(page->GetParent(), Frame().m_wndSplitter.GetPane(0, 0));
+    EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"EM4001");
+    EXPECT_EQ(page->GetParent(), Splitter().GetPane(0, 0));
     EXPECT_EQ(::SendMessageW(page->GetDlgItem(IDC_EM4001_CUSTOMER), EM_GETLIMITTEXT, 0, 0), 2);
     EXPECT_EQ(::SendMessageW(page->GetDlgItem(IDC_EM4001_DATA), EM_GETLIMITTEXT, 0, 0), 8);
     EXPECT_EQ(Text(IDC_EM4001_CUSTOMER), L"");
@@ -62,7 +63,7 @@ TEST_F(Em4001PageTest, ReadWhileDisconnectedOnlySetsTheTip)
 {
     g_bConnected = false;
     SetText(IDC_EM4001_DATA, L"ABCD");
-    Log().Report(0, 0x123456, L"before", L"unchanged");
+    ReportResult(0, 0x123456, L"before", L"unchanged");
 
     ClickRead();
 

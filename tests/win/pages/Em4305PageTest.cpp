@@ -1,4 +1,4 @@
-#include "app/ResultLog.h"
+#include "common/Feedback.h"
 #include "common/Settings.h"
 #include "framework/ModulePath.h"
 #include "pages/CEM4305Dlg.h"
@@ -78,8 +78,8 @@ protected:
 
 TEST_F(Em4305PageTest, OpensWithItsLabelLimitsDefaultPasswordAndSelectionsWithoutCallingTheReader)
 {
-    EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), L"EM4305");
-    EXPECT_EQ(page->GetParent(), Frame().m_wndSplitter.GetPane(0, 0));
+    EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"EM4305");
+    EXPECT_EQ(page->GetParent(), Splitter().GetPane(0, 0));
     for (int word = 0; word < kWords; ++word) {
         EXPECT_EQ(::SendMessageW(page->GetDlgItem(FieldId(word)), EM_GETLIMITTEXT, 0, 0), 8) << word;
         EXPECT_EQ(Text(FieldId(word)), L"") << word;
@@ -171,7 +171,7 @@ TEST_F(Em4305PageTest, ReadShowsTickedWordsFirstByteFirstEmptiesUntickedOnesAndS
 TEST_F(Em4305PageTest, ReadWithNoWordTickedEmptiesAllButThePasswordWordAndReportsNothing)
 {
     FillWords(L"12345678");
-    Log().Report(0, 0x123456, L"before", L"unchanged");
+    ReportResult(0, 0x123456, L"before", L"unchanged");
 
     Press(IDC_EM4305_READ);
 
@@ -373,7 +373,7 @@ TEST_F(Em4305PageTest, EveryReaderOperationWhileDisconnectedOnlySetsTheTip)
     g_bConnected = false;
     FillWords(L"12345678");
     Press(IDC_EM4305_ALLSELECT);
-    Log().Report(0, 0x123456, L"before", L"unchanged");
+    ReportResult(0, 0x123456, L"before", L"unchanged");
     ::EnableWindow(page->GetDlgItem(IDC_EM4305_NEWPASSWORD_BUTTON), TRUE);
 
     for (const int id : {IDC_EM4305_READ, IDC_EM4305_WRITE, IDC_EM4305_NEWPASSWORD_BUTTON, IDC_EM4305_BIPHASE}) {

@@ -1,5 +1,5 @@
-#include "app/ResultLog.h"
 #include "batch/CFormatAnimalDlg.h"
+#include "common/Feedback.h"
 #include "res/resource.h"
 #include "tests/win/pages/BatchPageFixture.h"
 
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(FormatAnimalPageTest, OpensWithItsLabelSortedChipTypesLimitsAndTheFocusOnTheNationalCode)
 {
-    EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), L"Fomat Animal");
+    EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"Fomat Animal");
     ASSERT_EQ(page->m_comboChipType.GetCount(), 3);
     EXPECT_EQ(page->m_comboChipType.GetLBText(0), L"EM4305");
     EXPECT_EQ(page->m_comboChipType.GetLBText(1), L"HITAG_S");

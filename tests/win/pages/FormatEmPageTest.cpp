@@ -40,7 +40,7 @@ protected:
 
 TEST_F(FormatEmPageTest, OpensWithItsLabelSortedChipTypesAndLimits)
 {
-    EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), L"Fomat EM");
+    EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"Fomat EM");
     ASSERT_EQ(page->m_comboChipType.GetCount(), 3);
     EXPECT_EQ(page->m_comboChipType.GetLBText(0), L"EM4305");
     EXPECT_EQ(page->m_comboChipType.GetLBText(1), L"HITAG_S");

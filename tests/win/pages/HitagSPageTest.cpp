@@ -1,4 +1,4 @@
-#include "app/ResultLog.h"
+#include "common/Feedback.h"
 #include "pages/CHitagSDlg.h"
 #include "res/resource.h"
 #include "tests/win/pages/PageFixture.h"
@@ -77,8 +77,8 @@ protected:
 
 TEST_F(HitagSPageTest, StartsWithAnEmptyAddressItemThenPages0To63AndFourByteFields)
 {
-    EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), L"HITAGS");
-    EXPECT_EQ(page->GetParent(), Frame().m_wndSplitter.GetPane(0, 0));
+    EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"HITAGS");
+    EXPECT_EQ(page->GetParent(), Splitter().GetPane(0, 0));
     EXPECT_EQ(Tip(), L"");
     ASSERT_EQ(page->m_comboAddress.GetCount(), 65);
     EXPECT_EQ(page->m_comboAddress.GetLBText(0), L"");
@@ -208,7 +208,7 @@ TEST_F(HitagSPageTest, WriteRefusesAnEmptyOrShortFieldAndNoAddressIsRefusedByRea
 TEST_F(HitagSPageTest, WithoutAConnectionEveryButtonButClearOnlySetsTheTip)
 {
     g_bConnected = false;
-    Log().Report(0, 0x123456, L"before", L"unchanged");
+    ReportResult(0, 0x123456, L"before", L"unchanged");
     for (int p = 0; p < 64; ++p)
         SetField(p, L"11111111");
     page->CheckDlgButton(IDC_HITAGS_READALL, BST_CHECKED);
@@ -233,7 +233,7 @@ TEST_F(HitagSPageTest, ReadAllBeforeAnySelectReadsPages2To63)
 {
     SetField(0, L"12345678");
     SetField(40, L"FFFFFFFF");
-    Log().Report(0, 0x123456, L"before", L"unchanged");
+    ReportResult(0, 0x123456, L"before", L"unchanged");
     StartReadAll();
     EXPECT_TRUE(reader->calls.empty());
     EXPECT_EQ(Field(40), L""); // the run starts from empty fields

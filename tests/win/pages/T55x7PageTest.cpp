@@ -1,4 +1,5 @@
 #include "common/Conversions.h"
+#include "common/Feedback.h"
 #include "common/Settings.h"
 #include "framework/ModulePath.h"
 #include "pages/CT55x7Dlg.h"
@@ -75,7 +76,7 @@ protected:
         return calls.size() == 1 ? calls[0].data : Bytes{};
     }
     // The log as a row-0 report that no command of the page makes, to see it left alone.
-    void MarkLog() const { Log().Report(0, 0x123456, L"before", L"unchanged"); }
+    void MarkLog() const { ReportResult(0, 0x123456, L"before", L"unchanged"); }
     void ExpectLogUnmarked() const
     {
         EXPECT_EQ(Log().Name(0), L"before");
@@ -86,8 +87,8 @@ protected:
 
 TEST_F(T55x7PageTest, StartsWithItsLabelListsLimitsAndAnEmptyTip)
 {
-    EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), L"T55x7");
-    EXPECT_EQ(page->GetParent(), Frame().m_wndSplitter.GetPane(0, 0));
+    EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"T55x7");
+    EXPECT_EQ(page->GetParent(), Splitter().GetPane(0, 0));
     EXPECT_EQ(page->m_comboOpcode.GetCount(), 4);
     EXPECT_EQ(page->m_comboLock.GetCount(), 2);
     EXPECT_EQ(page->m_comboBlock.GetCount(), 8);
@@ -104,7 +105,7 @@ TEST_F(T55x7PageTest, StartsWithItsLabelListsLimitsAndAnEmptyTip)
     EXPECT_EQ(::SendMessageW(page->GetDlgItem(IDC_T55X7_PASSWORD), EM_GETLIMITTEXT, 0, 0), 8);
     EXPECT_GT(::SendMessageW(page->GetDlgItem(IDC_T55X7_RESULT), EM_GETLIMITTEXT, 0, 0), 64);
 
-    Frame().m_wndTipsValue.SetWindowText(L"old tip");
+    ShowTip(L"old tip");
     Command(ID_CARD_T55X7);
     EXPECT_EQ(Tip(), L"");
 }
@@ -189,7 +190,7 @@ TEST_F(T55x7PageTest, AFailedCommandTipsAndReportsTheStatusInRedWithoutBeeping)
 TEST_F(T55x7PageTest, AFailedBlock0WriteSaysSoInABoxAndLeavesTipAndLogAlone)
 {
     reader->t55x7Status = 0x05;
-    Frame().m_wndTipsValue.SetWindowText(L"old tip");
+    ShowTip(L"old tip");
     MarkLog();
     boxes.Answer(IDOK, 2);
 
@@ -206,7 +207,7 @@ TEST_F(T55x7PageTest, AFailedBlock0WriteSaysSoInABoxAndLeavesTipAndLogAlone)
 TEST_F(T55x7PageTest, Block0IsWrittenOnlyWhenTheOperatorConfirms)
 {
     Select(IDC_T55X7_BLOCK, L"3");
-    Frame().m_wndTipsValue.SetWindowText(L"old tip");
+    ShowTip(L"old tip");
     MarkLog();
     boxes.Answer(IDCANCEL);
 
@@ -231,7 +232,7 @@ TEST_F(T55x7PageTest, WithoutAConnectionEveryButtonOnlyTips)
     for (const int button : kButtons) {
         SCOPED_TRACE(button);
         SetText(IDC_T55X7_BLOCK3, L"33ABCD");
-        Frame().m_wndTipsValue.SetWindowText(L"old tip");
+        ShowTip(L"old tip");
         MarkLog();
 
         Click(button);
@@ -279,7 +280,7 @@ TEST_F(T55x7PageTest, RefusedInputShowsItsMessageAndCallsNothing)
         FillInputs();
         Select(IDC_T55X7_OPCODE, c.opcode);
         SetText(c.field, c.text);
-        Frame().m_wndTipsValue.SetWindowText(L"old tip");
+        ShowTip(L"old tip");
         MarkLog();
         boxes.Answer(IDOK);
 

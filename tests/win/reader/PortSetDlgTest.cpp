@@ -96,8 +96,8 @@ TEST_F(PortSetDlgTest, ConnectSuccessReportsThreeBlueRowsAndSetsTheFlag)
     ExpectRow(2, L"SysBeep", L"success!");
     EXPECT_EQ(Log().m_crResult, kBlue);
     EXPECT_EQ(Tip(), L"Connect success!");
-    EXPECT_EQ(Frame().m_wndPortValue.GetWindowText(), L"COM3");
-    EXPECT_EQ(Frame().m_wndBaudValue.GetWindowText(), L"19200");
+    EXPECT_EQ(FieldText(ID_TB_PORT_VALUE), L"COM3");
+    EXPECT_EQ(FieldText(ID_TB_BAUD_VALUE), L"19200");
     EXPECT_TRUE(g_bConnected);
 }
 
@@ -111,8 +111,8 @@ TEST_F(PortSetDlgTest, PortAndBaudReachTheLibraryAsIndexAndNumber)
     EXPECT_EQ(calls[1].entry, kFake_OpenComPort);
     EXPECT_EQ(calls[1].ints[0], 0);
     EXPECT_EQ(calls[1].ints[1], 115200);
-    EXPECT_EQ(Frame().m_wndPortValue.GetWindowText(), L"COM0");
-    EXPECT_EQ(Frame().m_wndBaudValue.GetWindowText(), L"115200");
+    EXPECT_EQ(FieldText(ID_TB_PORT_VALUE), L"COM0");
+    EXPECT_EQ(FieldText(ID_TB_BAUD_VALUE), L"115200");
 }
 
 TEST_F(PortSetDlgTest, OpenFailureReportsOneRedRowAndClearsTheFlag)
@@ -127,7 +127,7 @@ TEST_F(PortSetDlgTest, OpenFailureReportsOneRedRowAndClearsTheFlag)
     EXPECT_EQ(Log().m_crResult, kRed);
     EXPECT_EQ(Tip(), L"OpenComPort  Fail");
     EXPECT_FALSE(g_bConnected);
-    EXPECT_EQ(Frame().m_wndPortValue.GetWindowText(), L"COM3");
+    EXPECT_EQ(FieldText(ID_TB_PORT_VALUE), L"COM3");
 }
 
 TEST_F(PortSetDlgTest, SetUpFailurePaintsTwoRowsBothRed)
@@ -156,7 +156,7 @@ TEST_F(PortSetDlgTest, BeepFailureLeavesFlagFieldsAndTipAsTheyWere)
         EXPECT_EQ(Log().PaintedRows(), 2);
         EXPECT_EQ(Log().m_crResult, kBlue);
         EXPECT_EQ(Tip(), L"");
-        EXPECT_EQ(Frame().m_wndPortValue.GetWindowText(), L"COM3");
+        EXPECT_EQ(FieldText(ID_TB_PORT_VALUE), L"COM3");
     }
 }
 
@@ -287,7 +287,7 @@ TEST_F(PortSetDlgTest, DisconnectClosesThePortOnlyWhenConnected)
     EXPECT_EQ(CallEntries(), std::vector<int>{kFake_CloseComPort});
     EXPECT_FALSE(g_bConnected);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(Frame().m_wndPortValue.GetWindowText(), L"COM3");
+    EXPECT_EQ(FieldText(ID_TB_PORT_VALUE), L"COM3");
 
     // Any operation now is refused.
     Click(IDC_PORT_GET);
@@ -303,7 +303,7 @@ TEST_F(PortSetDlgTest, SwitchingPagesNeverUnloadsTheLibraryNorChangesTheConnecti
     EXPECT_EQ(::GetModuleHandleW(L"KorvelRD.Dll"), library);
     EXPECT_TRUE(g_bConnected);
     EXPECT_TRUE(CallEntries().empty());
-    EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), L"Set Serial");
+    EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"Set Serial");
     // A fresh page: initial selections, whatever the connection.
     EXPECT_EQ(Page()->GetDlgItemText(IDC_PORT_COMBO_PORT), L"COM3");
     Click(IDC_PORT_GET);

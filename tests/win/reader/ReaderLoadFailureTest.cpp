@@ -22,7 +22,7 @@ TEST_F(ReaderLoadFailureTest, StartUpReportsTwiceThenShowsTheWindowAndThePortPag
     EXPECT_TRUE(Frame().IsWindowVisible());
     ASSERT_NE(dynamic_cast<CPortSetDlg*>(Page()), nullptr);
     EXPECT_TRUE(Page()->IsWindowVisible());
-    EXPECT_EQ(Frame().m_wndActionValue.GetWindowText(), L"Port Setting");
+    EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"Port Setting");
     // No load is kept of a library that was refused.
     EXPECT_EQ(::GetModuleHandleW(L"KorvelRD.Dll"), nullptr);
 

@@ -1,6 +1,9 @@
 #include "tests/win/support/ShellFixture.h"
 
 #include "reader/Connection.h"
+#include "res/resource.h"
+
+#include <stdexcept>
 
 void ShellFixture::SetUp()
 {
@@ -30,6 +33,39 @@ bool ShellFixture::StartUp()
     m_pFrame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
     Pump();
     return m_pFrame != nullptr;
+}
+
+namespace {
+
+template <typename Control>
+Control& ChildOf(HWND parent, UINT id)
+{
+    auto* control = dynamic_cast<Control*>(CWnd::FromHandle(::GetDlgItem(parent, static_cast<int>(id))));
+    if (control == nullptr)
+        throw std::logic_error("no such child of the frame");
+    return *control;
+}
+
+} // namespace
+
+CToolBar& ShellFixture::ToolBar() const
+{
+    return ChildOf<CToolBar>(m_pFrame->m_hWnd, CFrameWnd::kToolBarId);
+}
+
+CStatusBar& ShellFixture::StatusBar() const
+{
+    return ChildOf<CStatusBar>(m_pFrame->m_hWnd, CFrameWnd::kStatusBarId);
+}
+
+CSplitterWnd& ShellFixture::Splitter() const
+{
+    return ChildOf<CSplitterWnd>(m_pFrame->m_hWnd, CFrameWnd::kFirstPaneId);
+}
+
+std::wstring ShellFixture::Tip() const
+{
+    return FieldText(ID_TB_TIPS_VALUE);
 }
 
 void ShellFixture::Command(UINT id) const

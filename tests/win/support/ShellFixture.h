@@ -2,8 +2,8 @@
 // The whole program in-process for win tests: the application's start-up, its
 // main frame and pages, with the scripted fake reader library that lies beside
 // the test program. Message boxes are answered through `boxes`.
-#include "app/KorvelEM4305App.h"
 #include "app/MainFrame.h"
+#include "program/KorvelEM4305App.h"
 #include "tests/win/reader/fake/FakeReader.h"
 #include "tests/win/support/MessageBoxAnswerer.h"
 
@@ -21,8 +21,15 @@ protected:
     // Runs the program's start-up; false when it did not create the frame.
     bool StartUp();
     CMainFrame& Frame() const { return *m_pFrame; }
-    CDialog* Page() const { return m_pFrame->m_pPage; }
-    CKorvelEM4305Doc& Log() const { return m_pFrame->m_document; }
+    CDialog* Page() const { return m_pFrame->CurrentPage(); }
+    const CKorvelEM4305Doc& Log() const { return m_pFrame->Document(); }
+    // The frame's toolbar, status bar and splitter, found as the frame finds them: by
+    // their control ids.
+    CToolBar& ToolBar() const;
+    CStatusBar& StatusBar() const;
+    CSplitterWnd& Splitter() const;
+    // The text of the toolbar's field (label or value) of this id.
+    std::wstring FieldText(UINT id) const { return CWindow(ToolBar().GetDlgItem(static_cast<int>(id))).GetWindowText(); }
 
     // The menu command id, sent as the menu sends it.
     void Command(UINT id) const;
@@ -30,7 +37,7 @@ protected:
     void Click(int controlId) const;
     // Selects an item of a combo box of the current page by its text.
     void Select(int comboId, const std::wstring& text) const;
-    std::wstring Tip() const { return m_pFrame->m_wndTipsValue.GetWindowText(); }
+    std::wstring Tip() const;
 
     // The fake reader's script, while the library is loaded; null otherwise.
     static FakeReaderState* Script();

@@ -1,8 +1,8 @@
-#include "app/KorvelEM4305App.h"
+#include "program/KorvelEM4305App.h"
 
-#include "app/AboutDlg.h"
 #include "app/MainFrame.h"
-#include "app/PageHost.h"
+#include "program/AboutDlg.h"
+#include "program/PageTypes.h"
 #include "reader/Connection.h"
 #include "reader/ReaderLib.h"
 #include "res/resource.h"

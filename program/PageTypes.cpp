@@ -1,4 +1,5 @@
-#include "app/PageHost.h"
+#include "program/PageTypes.h"
+
 #include "batch/CFormatAnimalDlg.h"
 #include "batch/CFormatEMDlg.h"
 #include "pages/CAnimalIDDlg.h"
@@ -9,10 +10,9 @@
 #include "reader/PortSetDlg.h"
 #include "res/resource.h"
 
-// The pages the upper pane can show, one row per page type. A page joins the
-// program by naming its class here (MakePage<CClassDlg> in place of nullptr, with
-// its header included above and its library linked into korvel_app); a row whose
-// page is not built yet keeps its menu item, which then does nothing.
+// A page joins the program by naming its class here (MakePage<CClassDlg> in place of
+// nullptr, with its header included above and its library linked into korvel_app);
+// a row whose page is not built yet keeps its menu item, which then does nothing.
 std::span<const PageType> ProgramPageTypes()
 {
     static const PageType types[] = {

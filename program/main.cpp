@@ -1,4 +1,4 @@
-#include "app/KorvelEM4305App.h"
+#include "program/KorvelEM4305App.h"
 #include "framework/WinApp.h"
 
 #include <windows.h>
