@@ -28,7 +28,7 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
     m_font.CreatePointFont(110, L"宋体");
     if (CFrameWnd::OnCreate(cs) == -1)
         return -1;
-    if (!m_wndToolBar.CreateEx(m_hWnd, TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, WS_CHILD | WS_VISIBLE | CCS_TOP | CCS_NODIVIDER, kToolBarId) ||
+    if (!m_wndToolBar.CreateEx(m_hWnd, TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, WS_CHILD | WS_VISIBLE | CCS_TOP | CCS_NODIVIDER, AFX_IDW_TOOLBAR) ||
         !m_wndToolBar.LoadToolBar(IDR_TOOLBAR))
         return -1;
     // The windows that take the places of the toolbar's first eight buttons: a label
@@ -47,7 +47,7 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
         if (!CreateField(field))
             return -1;
     }
-    if (!m_wndStatusBar.Create(m_hWnd, WS_CHILD | WS_VISIBLE | CCS_BOTTOM | SBARS_SIZEGRIP, kStatusBarId) ||
+    if (!m_wndStatusBar.Create(m_hWnd, WS_CHILD | WS_VISIBLE | CCS_BOTTOM | SBARS_SIZEGRIP, AFX_IDW_STATUS_BAR) ||
         !m_wndStatusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators))))
         return -1;
     m_wndStatusBar.SetPaneText(0, L"就绪");
@@ -87,7 +87,7 @@ bool CMainFrame::CreateField(const Field& field)
 bool CMainFrame::OnCreateClient(CREATESTRUCTW*)
 {
     const int height = ::GetSystemMetrics(SM_CYFULLSCREEN);
-    if (!m_wndSplitter.CreateStatic(m_hWnd, 2, 1, WS_CHILD | WS_VISIBLE, kFirstPaneId))
+    if (!m_wndSplitter.CreateStatic(m_hWnd, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST))
         return false;
     return m_wndSplitter.CreateView(0, 0, m_viewMain, SIZE{0, height - height / 4}, &m_document) &&
            m_wndSplitter.CreateView(1, 0, m_viewLog, SIZE{0, 0}, &m_document);
@@ -119,13 +119,15 @@ BOOL CMainFrame::ShowPage(int type)
             continue;
         m_pages.push_back(page.create(pane));
         m_pPage = m_pages.back().get();
-        if (m_pPage->Create(pane)) {
-            m_pPage->CenterWindow();
-            m_pPage->ShowWindow(SW_SHOWNORMAL);
+        if (!m_pPage->Create(pane)) {
+            ::OutputDebugStringW((L"KorvelEM4305: the page \"" + std::wstring(page.label) + L"\" could not be created\n").c_str());
+            return FALSE;
         }
-        break;
+        m_pPage->CenterWindow();
+        m_pPage->ShowWindow(SW_SHOWNORMAL);
+        return TRUE;
     }
-    return TRUE;
+    return FALSE;
 }
 
 void CMainFrame::OnPageCommand(const PageType& page)
@@ -134,8 +136,8 @@ void CMainFrame::OnPageCommand(const PageType& page)
         return;
     if (m_pPage != nullptr)
         m_pPage->DestroyWindow();
-    ShowPage(page.type);
-    m_wndActionValue.SetWindowText(page.label);
+    if (ShowPage(page.type))
+        m_wndActionValue.SetWindowText(page.label);
 }
 
 void CMainFrame::OnHelpTopic()

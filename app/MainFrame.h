@@ -26,7 +26,8 @@ public:
     void ActivateFrame(int nCmdShow = -1) override;
     bool PreTranslateMessage(MSG* msg) override;
     // Creates a page of the given type in the upper pane, centred and shown; the
-    // caller destroys the window of the page shown before.
+    // caller destroys the window of the page shown before. A page that cannot be
+    // created is reported in the debug output and gives FALSE.
     BOOL ShowPage(int type);
 
     CDialog* CurrentPage() const { return m_pPage; }

@@ -1,5 +1,7 @@
 #include "framework/AppMessageBox.h"
 
+#include "framework/FrameworkIds.h"
+
 #include <string>
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 std::wstring AppTitle()
 {
     const wchar_t* text = nullptr;
-    const int length = ::LoadStringW(::GetModuleHandleW(nullptr), kAppTitleStringId, reinterpret_cast<LPWSTR>(&text), 0);
+    const int length = ::LoadStringW(::GetModuleHandleW(nullptr), AFX_IDS_APP_TITLE, reinterpret_cast<LPWSTR>(&text), 0);
     return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
 }
 

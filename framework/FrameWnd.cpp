@@ -67,13 +67,13 @@ void CFrameWnd::OnSize(UINT, int, int)
 void CFrameWnd::RecalcLayout()
 {
     RECT client = GetClientRect();
-    if (const HWND toolBar = GetDlgItem(kToolBarId)) {
+    if (const HWND toolBar = GetDlgItem(AFX_IDW_TOOLBAR)) {
         ::SendMessageW(toolBar, TB_AUTOSIZE, 0, 0);
         RECT rc{};
         ::GetWindowRect(toolBar, &rc);
         client.top += rc.bottom - rc.top;
     }
-    if (const HWND statusBar = GetDlgItem(kStatusBarId)) {
+    if (const HWND statusBar = GetDlgItem(AFX_IDW_STATUS_BAR)) {
         ::SendMessageW(statusBar, WM_SIZE, 0, 0);
         RECT rc{};
         ::GetWindowRect(statusBar, &rc);
@@ -81,7 +81,7 @@ void CFrameWnd::RecalcLayout()
         if (auto* bar = dynamic_cast<CStatusBar*>(FromHandle(statusBar)))
             bar->RecalcPanes();
     }
-    if (const HWND pane = GetDlgItem(kFirstPaneId))
+    if (const HWND pane = GetDlgItem(AFX_IDW_PANE_FIRST))
         ::MoveWindow(pane, client.left, client.top, client.right - client.left, std::max(client.bottom - client.top, 0L), TRUE);
 }
 
@@ -92,13 +92,13 @@ bool CFrameWnd::PreTranslateMessage(MSG* msg)
 
 void CFrameWnd::OnIdleUpdate()
 {
-    if (auto* bar = dynamic_cast<CStatusBar*>(FromHandle(GetDlgItem(kStatusBarId))))
+    if (auto* bar = dynamic_cast<CStatusBar*>(FromHandle(GetDlgItem(AFX_IDW_STATUS_BAR))))
         bar->UpdateIndicators();
 }
 
 void CFrameWnd::ShowPrompt(UINT id)
 {
-    if (auto* bar = dynamic_cast<CStatusBar*>(FromHandle(GetDlgItem(kStatusBarId))))
+    if (auto* bar = dynamic_cast<CStatusBar*>(FromHandle(GetDlgItem(AFX_IDW_STATUS_BAR))))
         bar->SetPaneText(0, PromptOf(id));
 }
 
@@ -119,10 +119,10 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     case WM_MENUSELECT:
-        ShowPrompt((HIWORD(wParam) & MF_POPUP) != 0 || HIWORD(wParam) == 0xFFFF ? kIdleMessageId : LOWORD(wParam));
+        ShowPrompt((HIWORD(wParam) & MF_POPUP) != 0 || HIWORD(wParam) == 0xFFFF ? AFX_IDS_IDLEMESSAGE : LOWORD(wParam));
         return 0;
     case WM_EXITMENULOOP:
-        ShowPrompt(kIdleMessageId);
+        ShowPrompt(AFX_IDS_IDLEMESSAGE);
         return 0;
     case WM_CLOSE:
         DestroyWindow();

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/FrameworkIds.h"
 #include "framework/Wnd.h"
 
 // A top-level frame: menu, icon and accelerators from one resource id; the
@@ -14,11 +15,6 @@ public:
     bool PreTranslateMessage(MSG* msg) override;
     // The status bar's lock indicators.
     void OnIdleUpdate() override;
-
-    static constexpr UINT kToolBarId = 59392;
-    static constexpr UINT kStatusBarId = 59393;
-    static constexpr UINT kFirstPaneId = 59648;
-    static constexpr UINT kIdleMessageId = 57345;
 
 protected:
     virtual bool PreCreateWindow(CREATESTRUCTW&) { return true; }

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/FrameworkIds.h"
 #include "framework/Wnd.h"
 
 #include <vector>
@@ -8,7 +9,7 @@
 // firstPaneId + 16 * row. The panes are created by their owners with CreateView.
 class CSplitterWnd : public CWnd {
 public:
-    bool CreateStatic(HWND parent, int rows, int cols, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = kFirstPaneId);
+    bool CreateStatic(HWND parent, int rows, int cols, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = AFX_IDW_PANE_FIRST);
     // Creates the pane window of view (a CView) at (row, col) with an initial height of size.cy.
     template <typename View, typename Document>
     bool CreateView(int row, int col, View& view, SIZE size, Document* document)
@@ -25,7 +26,6 @@ public:
     void SetRowHeight(int row, int height);
     void RecalcLayout();
 
-    static constexpr UINT kFirstPaneId = 59648;
     static constexpr int kBarHeight = 6;
 
 protected:
@@ -45,7 +45,7 @@ private:
 
     std::vector<Row> m_rows;
     std::vector<int> m_heights;
-    UINT m_nFirstPaneId = kFirstPaneId;
+    UINT m_nFirstPaneId = AFX_IDW_PANE_FIRST;
     int m_nDragRow = -1;
     int m_nDragOffset = 0;
 };

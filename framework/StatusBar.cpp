@@ -1,5 +1,7 @@
 #include "framework/StatusBar.h"
 
+#include "framework/FrameworkIds.h"
+
 #include <commctrl.h>
 
 namespace {
@@ -14,11 +16,11 @@ std::wstring LoadText(UINT id)
 int LockKeyOf(UINT id)
 {
     switch (id) {
-    case CStatusBar::kCapsIndicator:
+    case ID_INDICATOR_CAPS:
         return VK_CAPITAL;
-    case CStatusBar::kNumIndicator:
+    case ID_INDICATOR_NUM:
         return VK_NUMLOCK;
-    case CStatusBar::kScrollIndicator:
+    case ID_INDICATOR_SCRL:
         return VK_SCROLL;
     default:
         return 0;

@@ -9,7 +9,7 @@
 class CStatusBar : public CWnd {
 public:
     bool Create(HWND parent, DWORD style, UINT id);
-    // ids: string ids of the panes, ID_SEPARATOR (0) for the message pane.
+    // ids: string ids of the panes, ID_SEPARATOR for the message pane.
     bool SetIndicators(const UINT* ids, int count);
     void SetPaneText(int index, const std::wstring& text);
     std::wstring GetPaneText(int index) const;
@@ -18,10 +18,6 @@ public:
     // Sizes the panes to the bar's width; the frame calls this after moving the bar.
     void RecalcPanes();
     int GetHeight() const;
-
-    static constexpr UINT kCapsIndicator = 59137;
-    static constexpr UINT kNumIndicator = 59138;
-    static constexpr UINT kScrollIndicator = 59139;
 
 private:
     struct Pane {

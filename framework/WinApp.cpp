@@ -1,5 +1,6 @@
 #include "framework/WinApp.h"
 
+#include "framework/FrameworkIds.h"
 #include "framework/Wnd.h"
 
 namespace {
@@ -50,7 +51,7 @@ CWnd* AfxGetMainWnd()
 
 bool CWinApp::OnCommand(UINT id)
 {
-    if (id != kExitCommand || m_pMainWnd == nullptr)
+    if (id != ID_APP_EXIT || m_pMainWnd == nullptr)
         return false;
     m_pMainWnd->SendMessage(WM_CLOSE);
     return true;

@@ -24,7 +24,6 @@ public:
 
     CWnd* m_pMainWnd = nullptr;
 
-    static constexpr UINT kExitCommand = 57665;
     // The exit code when the message loop itself failed (GetMessage gave -1).
     static constexpr int kLoopFailedExitCode = -1;
 

@@ -212,6 +212,27 @@ TEST_F(ShellTest, PageTypesCarryTheirCommandsAndLabels)
     }
 }
 
+// A page whose template is missing: its window cannot be created.
+class CMissingTemplatePage : public CDialog {
+public:
+    explicit CMissingTemplatePage(HWND parent) : CDialog(0x7FF0, parent) {}
+};
+
+TEST_F(ShellTest, PageThatCannotBeCreatedLeavesTheLabelAlone)
+{
+    static const PageType types[] = {{3, ID_SET_PORT, L"Set Serial", MakePage<CPortSetDlg>},
+                                     {9, ID_CARD_EM4001, L"Missing", MakePage<CMissingTemplatePage>}};
+    auto* frame = new CMainFrame(types);
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+    const HWND window = frame->m_hWnd;
+    const HWND bar = ::GetDlgItem(window, AFX_IDW_TOOLBAR);
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_CARD_EM4001, 0), 0);
+    EXPECT_EQ(CWindow(::GetDlgItem(bar, ID_TB_ACTION_VALUE)).GetWindowText(), L"Port Setting");
+    EXPECT_EQ(frame->CurrentPage()->GetSafeHwnd(), nullptr);
+    ::DestroyWindow(window);
+    EXPECT_FALSE(::IsWindow(window));
+}
+
 TEST_F(ShellTest, PageIsCentredInTheUpperPane)
 {
     const RECT pane = PaneRect(0);

@@ -50,17 +50,17 @@ Control& ChildOf(HWND parent, UINT id)
 
 CToolBar& ShellFixture::ToolBar() const
 {
-    return ChildOf<CToolBar>(m_pFrame->m_hWnd, CFrameWnd::kToolBarId);
+    return ChildOf<CToolBar>(m_pFrame->m_hWnd, AFX_IDW_TOOLBAR);
 }
 
 CStatusBar& ShellFixture::StatusBar() const
 {
-    return ChildOf<CStatusBar>(m_pFrame->m_hWnd, CFrameWnd::kStatusBarId);
+    return ChildOf<CStatusBar>(m_pFrame->m_hWnd, AFX_IDW_STATUS_BAR);
 }
 
 CSplitterWnd& ShellFixture::Splitter() const
 {
-    return ChildOf<CSplitterWnd>(m_pFrame->m_hWnd, CFrameWnd::kFirstPaneId);
+    return ChildOf<CSplitterWnd>(m_pFrame->m_hWnd, AFX_IDW_PANE_FIRST);
 }
 
 std::wstring ShellFixture::Tip() const
