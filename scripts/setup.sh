@@ -10,6 +10,8 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 xvfb xauth x11-apps imagemagick fonts-wqy-microhei
+  # The release: installers, zips and the guide's HTML.
+  wixl msitools zip unzip python3-markdown
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -19,6 +19,8 @@ CProgramRun::CProgramRun(fs::path binDir, const std::wstring& name) : m_binDir(s
     fs::create_directories(m_folder);
 }
 
+CProgramRun::CProgramRun(SInPlace, fs::path folder) : m_folder(std::move(folder)), m_ownsFolder(false) {}
+
 CProgramRun::~CProgramRun()
 {
     if (m_process.hProcess) {
@@ -29,6 +31,8 @@ CProgramRun::~CProgramRun()
         CloseHandle(m_process.hThread);
         CloseHandle(m_process.hProcess);
     }
+    if (!m_ownsFolder)
+        return;
     std::error_code ignored;
     // A scenario that fails leaves the folder for inspection.
     if (std::uncaught_exceptions() > 0)

@@ -9,6 +9,10 @@
 class CProgramRun {
 public:
     CProgramRun(std::filesystem::path binDir, const std::wstring& name);
+    // Runs the program where it already lies (an installed or unpacked release), and leaves
+    // the folder as it is.
+    struct SInPlace {};
+    CProgramRun(SInPlace, std::filesystem::path folder);
     ~CProgramRun();
     CProgramRun(const CProgramRun&) = delete;
     CProgramRun& operator=(const CProgramRun&) = delete;
@@ -28,5 +32,6 @@ public:
 private:
     std::filesystem::path m_binDir;
     std::filesystem::path m_folder;
+    bool m_ownsFolder = true;
     PROCESS_INFORMATION m_process{};
 };

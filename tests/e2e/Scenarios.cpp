@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,19 +47,18 @@ struct SPageCommand {
 const SPageCommand kPortSettings{L"Set(&D)", L"Port Set(&P)", kConnect, L"Connect", L"Set Serial"};
 const SPageCommand kEm4001Page{L"Choose Card(&S)", L"EM4001(EMID)", kEm4001Read, L"Read", L"EM4001"};
 const SPageCommand kBatchPage{L"Tools(&Y)", L"Write EM4001 Format", kIncrease, L"Increase ID", L"Fomat EM"};
+const SPageCommand kAnimalPage{L"Choose Card(&S)", L"ISO11784/85", 1063, L"Read", L"ISO11874/85"};
+const SPageCommand kEm4305Page{L"Choose Card(&S)", L"EM4205/4305", 1047, L"AllCancel", L"EM4305"};
+const SPageCommand kT55x7Page{L"Choose Card(&S)", L"T5557/ATA55x7", 1036, L"Direct_Access_PWD", L"T55x7"};
+const SPageCommand kAnimalBatchPage{L"Tools(&Y)", L"Write AnimalID Format ", 1109, L"Increase National Code",
+                                    L"Fomat Animal"};
+const SPageCommand kHitagPage{L"Choose Card(&S)", L"HTAG-S32/256/2048", 1061, L"Request", L"HITAGS"};
 
 // Every page command; "Port Set(&P)" twice, since choosing the page already shown replaces it
 // by a fresh one.
 const SPageCommand kPageCommands[] = {
-    kEm4001Page,
-    kBatchPage,
-    kPortSettings,
-    kPortSettings,
-    {L"Choose Card(&S)", L"ISO11784/85", 1063, L"Read", L"ISO11874/85"},
-    {L"Choose Card(&S)", L"EM4205/4305", 1047, L"AllCancel", L"EM4305"},
-    {L"Choose Card(&S)", L"T5557/ATA55x7", 1036, L"Direct_Access_PWD", L"T55x7"},
-    {L"Tools(&Y)", L"Write AnimalID Format ", 1109, L"Increase National Code", L"Fomat Animal"},
-    {L"Choose Card(&S)", L"HTAG-S32/256/2048", 1061, L"Request", L"HITAGS"},
+    kEm4001Page, kBatchPage, kPortSettings, kPortSettings, kAnimalPage,
+    kEm4305Page, kT55x7Page, kAnimalBatchPage, kHitagPage,
 };
 
 std::filesystem::path Screenshot(const SScenarioContext& context, const std::wstring& scenario,
@@ -498,6 +498,100 @@ void Demo(const SScenarioContext& context)
     ui.CloseProgram();
 }
 
+// A released program where the operator put it (installed or unpacked), with the simulated
+// reader copied beside it: it starts, shows its main window and connects through that library.
+void ReleasedProgram(const SScenarioContext& context)
+{
+    CProgramRun run(CProgramRun::SInPlace{}, context.binDir);
+    CUiDriver ui(run);
+    const ULONGLONG start = GetTickCount64();
+    run.Start();
+    ui.WaitForMainWindow();
+    Log(L"main window shown " + std::to_wstring(GetTickCount64() - start) + L" ms after the start");
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    ui.CloseProgram();
+}
+
+// One picture for the operator's guide: the program started with the simulated reader running
+// the scenario, connected, then one page put to use.
+void TakeGuidePicture(const SScenarioContext& context, const std::wstring& what, const std::string& scenario,
+                      const std::function<void(CUiDriver&)>& use)
+{
+    CProgramRun run(context.binDir, L"guide-" + what);
+    CUiDriver ui(run);
+    StartWithReader(run, ui, scenario);
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    use(ui);
+    ui.SaveScreenshot(Screenshot(context, L"guide", what));
+    ui.CloseProgram();
+}
+
+void WaitForFilledField(CUiDriver& ui, const std::wstring& step, HWND field)
+{
+    ui.WaitUntil(step, L"the field filled", [&] { return !ui.Text(field).empty(); });
+}
+
+// The operator's guide's pictures: each of the eight pages in use, with the tags it works on.
+void GuidePictures(const SScenarioContext& context)
+{
+    constexpr char kBlankTags[] = "latency-scale = 0.2\nfeeder t5577 every=6 count=6\n";
+    TakeGuidePicture(context, L"port-settings", "", [](CUiDriver& ui) {
+        HWND page = ui.WaitForPage(kConnect, L"Connect");
+        ui.Click(ui.Control(page, kGet));
+        WaitForFilledField(ui, L"Get: library version", ui.Control(page, kDllVersion));
+    });
+    TakeGuidePicture(context, L"em4001", "tag em4001 id=5A00C0FFEE\n", [](CUiDriver& ui) {
+        ui.Click(ui.Control(OpenPage(ui, kEm4001Page), kEm4001Read));
+        ui.WaitForToolbarField(L"read the tag: tip", kTipField, L"ReadEM4001 Success");
+    });
+    TakeGuidePicture(context, L"iso11784", "tag animal national=208000123456 country=900 user=ABCDEF\n",
+                     [](CUiDriver& ui) {
+                         HWND page = OpenPage(ui, kAnimalPage);
+                         ui.Click(ui.Control(page, 1063));
+                         WaitForFilledField(ui, L"read the animal tag: national code", ui.Control(page, 1079));
+                     });
+    TakeGuidePicture(context, L"em4305", "tag em4305 uid=1A2B3C4D\n", [](CUiDriver& ui) {
+        HWND page = OpenPage(ui, kEm4305Page);
+        ui.Click(ui.Control(page, 1076)); // Bi-phase RF/32, as the factory configuration sends
+        ui.Click(ui.Control(page, 1017)); // AllSelect
+        ui.Click(ui.Control(page, 1048)); // Read
+        WaitForFilledField(ui, L"read all words: PRO2", ui.Control(page, 1075));
+    });
+    TakeGuidePicture(context, L"t55x7", "tag t5577\n", [](CUiDriver& ui) {
+        HWND page = OpenPage(ui, kT55x7Page);
+        ui.Click(ui.Control(page, 1039)); // T55x7_Read
+        WaitForFilledField(ui, L"T55x7_Read: the tag's regular read", ui.Control(page, 1085));
+    });
+    TakeGuidePicture(context, L"hitag-s", "tag hitag-s256\n", [](CUiDriver& ui) {
+        HWND page = OpenPage(ui, kHitagPage);
+        ui.Click(ui.Control(page, 1061)); // Request
+        WaitForFilledField(ui, L"Request: the UID as page 0", ui.Control(page, 1142));
+        ui.Click(ui.Control(page, 1062)); // Select
+        WaitForFilledField(ui, L"Select: the configuration as page 1", ui.Control(page, 1143));
+        Tick(ui, page, 1104); // Read ALL?
+        ui.Click(ui.Control(page, 1064));
+        ui.WaitForToolbarField(L"read all pages: tip", kTipField, L"Read HITAG success !");
+    });
+    TakeGuidePicture(context, L"write-em4001", kBlankTags, [](CUiDriver& ui) {
+        HWND page = OpenBatchPageForT55x7(ui);
+        TypeHexId(ui, page, L"0100000001");
+        StartIncreasingBatch(ui, page);
+        ui.WaitForListLines(L"six fed tags", ui.Control(page, kMessages), 6, 60000);
+    });
+    TakeGuidePicture(context, L"write-animal-id", kBlankTags, [](CUiDriver& ui) {
+        HWND page = OpenPage(ui, kAnimalBatchPage);
+        ui.SelectComboItem(ui.Control(page, kChipType), L"T55X7");
+        ui.Type(ui.Control(page, 1079), L"306DC60200"); // national code 208000123392
+        ui.Type(ui.Control(page, 1080), L"0384");       // country 900
+        ui.Type(ui.Control(page, 1082), L"ABCDEF");     // user data
+        Tick(ui, page, kContinuous);
+        Tick(ui, page, kIncrease);
+        ui.Click(ui.Control(page, kWriteToggle));
+        ui.WaitForToolbarField(L"batch started: tip", kTipField, L"写动物标签/Format to ISO11784/85 mode");
+        ui.WaitForListLines(L"six fed tags", ui.Control(page, kMessages), 6, 60000);
+    });
+}
+
 void PageCommands(const SScenarioContext& context)
 {
     CProgramRun run(context.binDir, L"page-commands");
@@ -522,6 +616,8 @@ void RunScenario(const std::wstring& name, const SScenarioContext& context)
         {L"injected-failures", InjectedFailures},
         {L"page-commands", PageCommands},
         {L"demo", Demo},
+        {L"released-program", ReleasedProgram},
+        {L"guide", GuidePictures},
     };
     const auto found = scenarios.find(name);
     if (found == scenarios.end())
