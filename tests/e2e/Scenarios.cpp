@@ -479,21 +479,25 @@ void InjectedFailures(const SScenarioContext& context)
 }
 
 // The run command's headless demonstration: ten fed tags written through the real window.
+// The feeder stops after ten, so the picture, taken with "Write" still down, shows the very
+// lines printed.
 void Demo(const SScenarioContext& context)
 {
     constexpr std::uint64_t kFirstId = 0x0100000001;
     CProgramRun run(context.binDir, L"demo");
     CUiDriver ui(run);
-    StartWithReader(run, ui);
+    StartWithReader(run, ui, "latency-scale = 0.2\nfeeder t5577 every=6 count=10\n");
     Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
     HWND page = OpenBatchPageForT55x7(ui);
     TypeHexId(ui, page, HexId(kFirstId));
     StartIncreasingBatch(ui, page);
-    const auto lines = ui.WaitForListLines(L"ten fed tags", ui.Control(page, kMessages), 10, 60000);
-    for (size_t i = 0; i < 10; ++i)
-        Log(L"message list: " + lines[i]);
+    HWND list = ui.Control(page, kMessages);
+    ui.WaitForListLines(L"ten fed tags", list, 10, 60000);
     ui.SaveScreenshot(Screenshot(context, L"demo", L"main-window"));
-    ExpectCounterLines(L"counter lines", std::vector(lines.begin(), lines.begin() + 10), kFirstId, 10);
+    const auto lines = ui.ListLines(list);
+    for (const std::wstring& line : lines)
+        Log(L"message list: " + line);
+    ExpectCounterLines(L"counter lines", lines, kFirstId, 10);
     StopBatch(ui, page);
     ui.CloseProgram();
 }
