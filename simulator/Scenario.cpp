@@ -30,6 +30,18 @@ constexpr KindName kKinds[] = {
     {"hitag-s2048", "HITAG-S2048"}, {"animal", "ANIMAL"},
 };
 
+// The buffers each reading entry point fills, by the names the trace gives them.
+struct EntryOutputs {
+    const char* entry;
+    std::vector<std::string> outputs;
+};
+const EntryOutputs kOutputs[] = {
+    {"SysGetModel", {"model", "length"}}, {"T55x7_Read", {"length", "data"}}, {"ReadEM4001", {"result"}},
+    {"ReadAnimalID", {"result"}},         {"EM4305Read", {"result"}},         {"HITAG_Request", {"result"}},
+    {"HITAG_Select", {"result"}},         {"HITAG_ReadPage", {"result"}},
+};
+constexpr std::size_t kMostReplyBytes = 256;
+
 const char* const kWritingEntries[] = {
     "WriteEM4001",     "WriteAnimalID",        "EM4305Write",         "EM4305Protect",  "Standard_Write",
     "Protected_Write", "ATA5567_WriteAnimalID", "ATA5567_WriteEM4001", "HITAG_WritePage", "HITAG_EM4001",
@@ -155,6 +167,29 @@ TagDescription ParseTag(const std::string& word, CPropertyReader& properties)
     return tag;
 }
 
+// The output=<hex bytes> properties of a reply, for the buffers the entry point fills.
+std::map<std::string, std::vector<std::uint8_t>> ReplyOutputs(const std::string& entry, CPropertyReader& properties)
+{
+    const auto found = std::find_if(std::begin(kOutputs), std::end(kOutputs),
+                                    [&](const EntryOutputs& outputs) { return entry == outputs.entry; });
+    if (found == std::end(kOutputs))
+        throw Fault{"reply applies to entry points that fill buffers only, not " + entry};
+    std::map<std::string, std::vector<std::uint8_t>> outputs;
+    for (const std::string& name : found->outputs) {
+        const auto text = properties.Take(name);
+        if (!text)
+            continue;
+        if (text->empty() || text->size() % 2 != 0 || text->size() > 2 * kMostReplyBytes)
+            throw Fault{name + " needs 1 to " + std::to_string(kMostReplyBytes) + " bytes as pairs of hexadecimal digits"};
+        std::vector<std::uint8_t>& bytes = outputs[name];
+        for (std::size_t i = 0; i < text->size(); i += 2)
+            bytes.push_back(static_cast<std::uint8_t>(Number(text->substr(i, 2), 16, 0xFF, name)));
+    }
+    if (outputs.empty())
+        throw Fault{"reply needs the bytes of at least one output buffer of " + entry};
+    return outputs;
+}
+
 void ParseDirective(const std::vector<std::string>& words, Scenario& scenario)
 {
     const std::string& directive = words[0];
@@ -183,11 +218,15 @@ void ParseDirective(const std::vector<std::string>& words, Scenario& scenario)
         if (words.size() < 2)
             throw Fault{directive + " needs an entry point"};
         Injection injection;
-        injection.kind = directive == "fail" ? Injection::Kind::Fail : Injection::Kind::Remove;
+        injection.kind = directive == "fail"     ? Injection::Kind::Fail
+                         : directive == "remove" ? Injection::Kind::Remove
+                                                 : Injection::Kind::Reply;
         injection.entry = EntryIndex(words[1]);
         if (injection.kind == Injection::Kind::Remove &&
             std::find(std::begin(kWritingEntries), std::end(kWritingEntries), words[1]) == std::end(kWritingEntries))
             throw Fault{"remove applies to writing entry points only, not " + words[1]};
+        if (injection.kind == Injection::Kind::Reply)
+            injection.outputs = ReplyOutputs(words[1], properties);
         injection.every = static_cast<int>(properties.TakeNumber("every", 10, 1'000'000'000, 0));
         if (const auto share = properties.Take("share")) {
             try {
@@ -200,8 +239,9 @@ void ParseDirective(const std::vector<std::string>& words, Scenario& scenario)
         }
         if ((injection.every > 0) == (injection.share > 0))
             throw Fault{directive + " needs either every=<n> or share=<fraction>"};
+        // Any 32-bit status: one whose low byte is 00 is a failure all the same.
         if (injection.kind == Injection::Kind::Fail)
-            injection.status = static_cast<int>(properties.TakeNumber("status", 16, 0xFF, kStatusNoTag));
+            injection.status = static_cast<int>(properties.TakeNumber("status", 16, 0xFFFFFFFF, kStatusNoTag));
         scenario.injections.push_back(injection);
     }
     properties.ExpectNothingElse();
@@ -211,7 +251,7 @@ void ParseSetting(const std::string& line, Scenario& scenario)
 {
     const auto equals = line.find('=');
     if (equals == std::string::npos)
-        throw Fault{"expected \"name = value\" or a directive (tag, feeder, empty, fail, remove)"};
+        throw Fault{"expected \"name = value\" or a directive (tag, feeder, empty, fail, remove, reply)"};
     const std::vector<std::string> name = Words(line.substr(0, equals));
     const std::string value = Trim(line.substr(equals + 1));
     if (name.size() == 2 && name[0] == "latency") {
@@ -263,7 +303,7 @@ std::optional<Scenario> ParseScenario(const std::string& text, std::string* erro
         if (words.empty())
             continue;
         try {
-            static const char* const kDirectives[] = {"tag", "feeder", "empty", "fail", "remove"};
+            static const char* const kDirectives[] = {"tag", "feeder", "empty", "fail", "remove", "reply"};
             if (std::find(std::begin(kDirectives), std::end(kDirectives), words[0]) != std::end(kDirectives))
                 ParseDirective(words, scenario);
             else

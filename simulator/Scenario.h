@@ -34,12 +34,14 @@ struct Stage {
 };
 
 struct Injection {
-    enum class Kind { Fail, Remove };
+    enum class Kind { Fail, Remove, Reply };
     Kind kind = Kind::Fail;
     int entry = 0;     // index in kReaderEntryNames
     int every = 0;     // every n-th call of the entry, or
     double share = 0;  // this share of its calls, drawn from the scenario's seed
     int status = kStatusNoTag;
+    // Reply: success, with these bytes in the named output buffers, as many as given.
+    std::map<std::string, std::vector<std::uint8_t>> outputs;
 };
 
 struct Scenario {

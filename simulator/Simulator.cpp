@@ -103,6 +103,7 @@ void CSimulator::BeginCall(Entry entry)
     m_outputs.clear();
     m_airMicros = 0;
     m_injected.reset();
+    m_reply = nullptr;
     m_injectedUsed = false;
     m_removeMidway = false;
     m_writtenTag.clear();
@@ -119,6 +120,8 @@ void CSimulator::BeginCall(Entry entry)
             continue;
         if (injection.kind == Injection::Kind::Remove)
             m_removeMidway = true;
+        else if (injection.kind == Injection::Kind::Reply)
+            m_reply = m_reply ? m_reply : &injection;
         else if (!m_injected)
             m_injected = injection.status;
     }
@@ -128,6 +131,22 @@ std::optional<int> CSimulator::TakeInjected()
 {
     m_injectedUsed = m_injected.has_value();
     return std::exchange(m_injected, std::nullopt);
+}
+
+bool CSimulator::Replied(int reader, std::initializer_list<Output> outputs)
+{
+    if (reader != 0 || m_reply == nullptr)
+        return false;
+    for (const Output& output : outputs) {
+        const auto bytes = m_reply->outputs.find(output.name);
+        if (bytes == m_reply->outputs.end())
+            continue;
+        std::copy(bytes->second.begin(), bytes->second.end(), output.buffer);
+        Out(output.name, output.buffer, static_cast<int>(bytes->second.size()));
+    }
+    m_reply = nullptr;
+    m_injectedUsed = true;
+    return true;
 }
 
 std::chrono::microseconds CSimulator::EndCall(int status)
@@ -273,6 +292,8 @@ int CSimulator::SysGetModel(int reader, unsigned char* model, unsigned char* len
     Arg("reader", reader);
     if (model == nullptr || length == nullptr)
         return kStatusBadArgument;
+    if (Replied(reader, {{"model", model}, {"length", length}}))
+        return kStatusOk;
     if (const int status = Ready(reader))
         return status;
     std::fill(model, model + 16, 0);
@@ -333,6 +354,8 @@ int CSimulator::ReadEM4001(int reader, unsigned char* result)
     Arg("reader", reader);
     if (result == nullptr)
         return kStatusBadArgument;
+    if (Replied(reader, {{"result", result}}))
+        return kStatusOk;
     if (const int status = Ready(reader))
         return status;
     const CTag* tag = ListenAfresh();
@@ -350,6 +373,8 @@ int CSimulator::ReadAnimalID(int reader, unsigned char* result)
     Arg("reader", reader);
     if (result == nullptr)
         return kStatusBadArgument;
+    if (Replied(reader, {{"result", result}}))
+        return kStatusOk;
     if (const int status = Ready(reader))
         return status;
     const CTag* tag = ListenAfresh();
@@ -495,6 +520,8 @@ int CSimulator::EM4305Read(int reader, int word, unsigned char* result)
     Arg("word", word);
     if (result == nullptr || word < 0 || word >= em4305::kWords)
         return kStatusBadArgument;
+    if (Replied(reader, {{"result", result}}))
+        return kStatusOk;
     int refusal = kStatusOk;
     const CEm4305Tag* tag = ReadyChip<CEm4305Tag>(reader, refusal);
     if (tag == nullptr)
@@ -574,6 +601,8 @@ int CSimulator::T55x7_Read(int reader, unsigned char* length, unsigned char* dat
     Arg("reader", reader);
     if (length == nullptr || data == nullptr)
         return kStatusBadArgument;
+    if (Replied(reader, {{"length", length}, {"data", data}}))
+        return kStatusOk;
     if (const int status = Ready(reader))
         return status;
     const CT55x7Tag* tag = ChipInField<CT55x7Tag>();
@@ -713,6 +742,8 @@ int CSimulator::HITAG_Request(int reader, unsigned char* result)
     Arg("reader", reader);
     if (result == nullptr)
         return kStatusBadArgument;
+    if (Replied(reader, {{"result", result}}))
+        return kStatusOk;
     int refusal = kStatusOk;
     CHitagSTag* tag = ReadyChip<CHitagSTag>(reader, refusal);
     if (tag == nullptr)
@@ -731,6 +762,8 @@ int CSimulator::HITAG_Select(int reader, unsigned char* result)
     Arg("reader", reader);
     if (result == nullptr)
         return kStatusBadArgument;
+    if (Replied(reader, {{"result", result}}))
+        return kStatusOk;
     int refusal = kStatusOk;
     CHitagSTag* tag = ReadyChip<CHitagSTag>(reader, refusal);
     if (tag == nullptr)
@@ -751,6 +784,8 @@ int CSimulator::HITAG_ReadPage(int reader, int page, unsigned char* result)
     Arg("page", page);
     if (result == nullptr || page < 0 || page > hitags::kMaxPage)
         return kStatusBadArgument;
+    if (Replied(reader, {{"result", result}}))
+        return kStatusOk;
     int refusal = kStatusOk;
     const CHitagSTag* tag = ReadyChip<CHitagSTag>(reader, refusal);
     if (tag == nullptr)

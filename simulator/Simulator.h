@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <type_traits>
@@ -59,6 +60,13 @@ private:
 
     int Ready(int reader);
     std::optional<int> TakeInjected();
+    // A reply the scenario injects into this call to reader 0: its bytes go into the named
+    // buffers (as many as it gives) and the call succeeds without asking the reader.
+    struct Output {
+        const char* name;
+        unsigned char* buffer;
+    };
+    bool Replied(int reader, std::initializer_list<Output> outputs);
     CTag* InField() const;
     template <typename Chip>
     Chip* ChipInField() const
@@ -129,6 +137,7 @@ private:
     std::string m_writtenTag; // the TAG line of the tag the call wrote into
     long long m_airMicros = 0;
     std::optional<int> m_injected; // replaces the reader's answer to a call with valid arguments
+    const Injection* m_reply = nullptr; // likewise, with a successful answer
     bool m_injectedUsed = false;
     bool m_removeMidway = false;
 };

@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(injection.entry >= 0 && injection.entry < kReaderEntryCount);
         FUZZ_CHECK((injection.every > 0) != (injection.share > 0));
         FUZZ_CHECK(injection.share >= 0 && injection.share <= 1);
-        FUZZ_CHECK(injection.status >= 0 && injection.status <= 0xFF);
+        FUZZ_CHECK(injection.kind == sim::Injection::Kind::Reply ? !injection.outputs.empty() : injection.outputs.empty());
+        for (const auto& [name, bytes] : injection.outputs)
+            FUZZ_CHECK(!name.empty() && !bytes.empty() && bytes.size() <= 256);
     }
     return 0;
 }

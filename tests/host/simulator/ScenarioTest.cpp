@@ -2,6 +2,7 @@
 #include "SimulatorFixture.h"
 #include "simulator/Scenario.h"
 
+#include <array>
 #include <vector>
 
 using ScenarioTest = CSimulatorTest;
@@ -132,6 +133,13 @@ TEST_F(ScenarioTest, SyntaxErrorsNameTheLineAndKeepThePreviousWorld)
         {"model = 12345678901234567", "line 1: model must have 1 to 16 characters"},
         {"feed t5577", "line 1: expected \"name = value\""},
         {"tag animal country=1024", "line 1: country must be a decimal number up to 1023"},
+        {"fail SysBeep every=1 status=100000000", "line 1: status must be a hexadecimal number up to 4294967295"},
+        {"reply SysBeep every=1 result=00", "line 1: reply applies to entry points that fill buffers only"},
+        {"reply ReadEM4001 every=1", "line 1: reply needs the bytes of at least one output buffer"},
+        {"reply ReadEM4001 every=1 result=050", "line 1: result needs 1 to 256 bytes"},
+        {"reply ReadEM4001 every=1 model=00", "line 1: reply needs the bytes"},
+        {"reply ReadEM4001 result=05", "line 1: reply needs either every=<n> or share=<fraction>"},
+        {"reply ReadEM4001 every=1 status=00 result=05", "line 1: unexpected \"status\""},
     };
     for (const auto& [text, message] : cases) {
         std::string error;
@@ -140,6 +148,37 @@ TEST_F(ScenarioTest, SyntaxErrorsNameTheLineAndKeepThePreviousWorld)
     }
     unsigned char result[6] = {};
     EXPECT_EQ(reader.ReadEM4001(0, result), 0) << "the world of the last good scenario stays";
+}
+
+TEST_F(ScenarioTest, RepliesFillTheBuffersWithTheirBytesHoweverManyAndSucceed)
+{
+    // A misbehaving library: a second read that overruns its 6 bytes with an impossible
+    // length byte, a model whose length byte lies, and a failure status whose low byte is 00.
+    Start("tag em4001 id=0102030405\n"
+          "reply ReadEM4001 every=2 result=FF0A0B0C0D0EEEEEEEEE\n"
+          "reply SysGetModel every=1 model=41424344 length=C8\n"
+          "fail SysBeep every=1 status=100\n");
+    std::array<unsigned char, 16> result;
+    result.fill(0x55);
+    ASSERT_EQ(reader.ReadEM4001(0, result.data()), 0);
+    EXPECT_EQ(result[1], 0x01);
+    EXPECT_EQ(result[6], 0x55) << "the reader's own answer keeps to its bytes";
+    ASSERT_EQ(reader.ReadEM4001(0, result.data()), 0);
+    EXPECT_EQ(result, (std::array<unsigned char, 16>{0xFF, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0xEE, 0xEE, 0xEE, 0xEE, 0x55,
+                                                     0x55, 0x55, 0x55, 0x55, 0x55}));
+    EXPECT_NE(LastTrace().find("ReadEM4001 injected reader=0 -> 00 result=FF0A0B0C0D0EEEEEEEEE"), std::string::npos)
+        << LastTrace();
+    EXPECT_EQ(reader.ReadEM4001(0, result.data()), 0);
+    EXPECT_EQ(result[0], 0x05);
+
+    std::array<unsigned char, 17> model;
+    model.fill(0x55);
+    unsigned char length = 0;
+    ASSERT_EQ(reader.SysGetModel(0, model.data(), &length), 0);
+    EXPECT_EQ(length, 200);
+    EXPECT_EQ(std::string(model.begin(), model.begin() + 5), "ABCD\x55");
+    EXPECT_EQ(reader.SysBeep(0), 0x100);
+    EXPECT_EQ(sim::BeepCount(), 0);
 }
 
 TEST_F(ScenarioTest, LinesOfVerticalTabsOrFormFeedsAreBlank)
