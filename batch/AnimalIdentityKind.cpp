@@ -2,6 +2,7 @@
 
 #include "batch/IdArithmetic.h"
 #include "common/Conversions.h"
+#include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ IdentityBytes CAnimalIdentityKind::Record(const std::vector<unsigned char>& nati
 
 int CAnimalIdentityKind::Read(CReaderGate& reader, unsigned char* buffer) const
 {
-    return reader.ReadAnimalID(0, buffer);
+    return ReadDocumentedBytes<kBufferSize>(buffer, [&](unsigned char* room) { return reader.ReadAnimalID(0, room); });
 }
 
 int CAnimalIdentityKind::Write(CReaderGate& reader, ChipType chip, unsigned char* identity) const
@@ -54,6 +55,15 @@ IdentityBytes CAnimalIdentityKind::IdentityInBuffer(const unsigned char* buffer)
     std::copy_n(buffer + 1, kCodesAndFlags, record.begin());
     std::copy_n(buffer + kUserDataInBuffer, kUserBytes, record.begin() + kCodesAndFlags);
     return record;
+}
+
+// An ISO 11784/85 tag cannot carry more: a library answering otherwise has garbled the read.
+bool CAnimalIdentityKind::CarriesValidIdentity(const unsigned char* buffer) const
+{
+    const std::uint64_t national = FortyBitNumber(std::span<const unsigned char, kNationalBytes>(buffer + 1, kNationalBytes));
+    const unsigned country = buffer[kCountryInBuffer] << 8 | buffer[kCountryInBuffer + 1];
+    return national <= kNationalCodeMax && country <= kCountryCodeMax && buffer[kDataBlockFlag] <= kFlagSet &&
+           buffer[kDataBlockFlag + 1] <= kFlagSet;
 }
 
 // A tag without user data leaves bytes 12-14 undefined; they do not tell tags apart.

@@ -15,7 +15,8 @@ public:
     static constexpr std::size_t kNationalBytes = 5;
     static constexpr std::size_t kCountryBytes = 2;
     static constexpr std::size_t kUserBytes = 3;
-    // Buffer positions of the data block flag and of the user data.
+    // Buffer positions of the country code, the data block flag and the user data.
+    static constexpr std::size_t kCountryInBuffer = 6;
     static constexpr std::size_t kDataBlockFlag = 8;
     static constexpr std::size_t kUserDataInBuffer = 12;
     // The largest national code (38 bits), country code (10 bits) and user data (24 bits).
@@ -31,6 +32,8 @@ public:
     int Read(CReaderGate& reader, unsigned char* buffer) const override;
     int Write(CReaderGate& reader, ChipType chip, unsigned char* identity) const override;
     IdentityBytes IdentityInBuffer(const unsigned char* buffer) const override;
+    // National code of at most 38 bits, country code of at most 10, flags of 0 or 1.
+    bool CarriesValidIdentity(const unsigned char* buffer) const override;
     std::size_t ComparedReadBytes(const unsigned char* buffer) const override;
     std::array<unsigned char, 4> Em4305Configuration() const override { return {0x8F, 0x0C, 0x12, 0x00}; }
     int ReadBackAttempts(BatchRun) const override { return 1; }

@@ -214,7 +214,7 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
 bool CBatchEngine::ReadUpTo(int attempts, std::vector<unsigned char>& buffer)
 {
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (m_kind.Read(m_reader, buffer.data()) == 0)
+        if (m_kind.Read(m_reader, buffer.data()) == 0 && m_kind.CarriesValidIdentity(buffer.data()))
             return true;
     }
     return false;

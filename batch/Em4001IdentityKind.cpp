@@ -2,11 +2,12 @@
 
 #include "batch/IdArithmetic.h"
 #include "common/Conversions.h"
+#include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
 
 int CEm4001IdentityKind::Read(CReaderGate& reader, unsigned char* buffer) const
 {
-    return reader.ReadEM4001(0, buffer);
+    return ReadDocumentedBytes<kBufferSize>(buffer, [&](unsigned char* room) { return reader.ReadEM4001(0, room); });
 }
 
 int CEm4001IdentityKind::Write(CReaderGate& reader, ChipType chip, unsigned char* identity) const

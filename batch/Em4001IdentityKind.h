@@ -12,6 +12,8 @@ public:
     int Read(CReaderGate& reader, unsigned char* buffer) const override;
     int Write(CReaderGate& reader, ChipType chip, unsigned char* identity) const override;
     IdentityBytes IdentityInBuffer(const unsigned char* buffer) const override;
+    // Every 40-bit value is an EM4001 ID.
+    bool CarriesValidIdentity(const unsigned char*) const override { return true; }
     std::size_t ComparedReadBytes(const unsigned char*) const override { return kBufferSize; }
     std::array<unsigned char, 4> Em4305Configuration() const override { return {0x5F, 0x80, 0x11, 0x00}; }
     int ReadBackAttempts(BatchRun run) const override { return run == BatchRun::ContinuousBatch ? 2 : 1; }

@@ -22,7 +22,7 @@ for seeds in tests/fuzz/corpus/*/; do
   found=$build/corpus/$target
   log=$build/artifacts/$target.log
   mkdir -p "$found"
-  if "$build/fuzz_$target" "$found" "$seeds" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+  if "$build/fuzz_$target" "$found" "$seeds" -max_total_time="$seconds" -max_len=512 -timeout=25 -print_final_stats=1 \
        -artifact_prefix="$build/artifacts/$target-" "$@" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "fuzz $target: ${runs:-?} runs, no failure"

@@ -88,8 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t rotation = input.ConsumeIntegral<std::uint8_t>();
     CheckEncoded(id, animal, rotation);
 
+    // Up to 512 bits: longer than any tag's repeated emission (a T55x7's seven blocks,
+    // an EM4305's eleven words).
     sim::Bits stream;
-    for (const std::uint8_t byte : input.ConsumeRemainingBytes<std::uint8_t>())
+    for (const std::uint8_t byte : input.ConsumeBytes<std::uint8_t>(64))
         for (int b = 7; b >= 0; --b)
             stream.push_back((byte >> b) & 1);
     CheckStream(stream);

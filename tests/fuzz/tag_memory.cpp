@@ -21,7 +21,7 @@ namespace {
 constexpr unsigned char kUntouched = 0xA5;
 // Room behind every buffer, to see that nothing is written past the documented bytes.
 constexpr std::size_t kSlack = 16;
-constexpr std::size_t kMostUnits = 80;
+constexpr std::size_t kMostUnits = 24;
 
 template <std::size_t Documented>
 struct Buffer {
@@ -202,7 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const Chip chip = static_cast<Chip>(input.ConsumeIntegralInRange<int>(0, 3));
     std::vector<Unit> units;
-    // More writes than the largest memory has units only repeat what the first ones do.
+    // Two dozen writes reach every unit that shapes what a tag sends (its configuration and
+    // the blocks, words or pages sent); more would only slow the search.
     while (input.remaining_bytes() >= 5 && units.size() < kMostUnits) {
         const auto bytes = input.ConsumeBytes<unsigned char>(5);
         Unit unit{bytes[0], {bytes[1], bytes[2], bytes[3], bytes[4]}};

@@ -104,6 +104,26 @@ TEST(AnimalIdentityKind, IncreaseRaisesTheNationalCodeAloneAndWrapsAbove38Bits)
     }
 }
 
+TEST(AnimalIdentityKind, AReadCarriesAValidIdentityOnlyWithinTheCodesRangesAndWithFlagsOfZeroOrOne)
+{
+    const IdentityBytes largest{0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0xFF, 0x01, 0x01, 0xFF, 0xFF, 0xFF};
+    struct Case {
+        const char* what;
+        Buffer read;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"largest codes", ReadOf(largest), true},
+        {"flags 0", ReadOf(kRecord, 0, 0), true},
+        {"national code of 39 bits", ReadOf({0x40, 0, 0, 0, 0, 0x03, 0x84, 1, 1, 0, 0, 0}), false},
+        {"country code 1024", ReadOf({0, 0, 0, 0, 1, 0x04, 0x00, 1, 1, 0, 0, 0}), false},
+        {"data block flag 2", ReadOf(kRecord, 2, 1), false},
+        {"second flag FF", ReadOf(kRecord, 1, 0xFF), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kKind.CarriesValidIdentity(c.read.data()), c.valid) << c.what;
+}
+
 TEST(AnimalIdentityKind, PageValues)
 {
     EXPECT_EQ(kKind.Em4305Configuration(), (std::array<unsigned char, 4>{0x8F, 0x0C, 0x12, 0x00}));
