@@ -4,6 +4,7 @@
 #include "common/EditFieldBytes.h"
 #include "common/Feedback.h"
 #include "reader/Connection.h"
+#include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
 #include "res/resource.h"
 
@@ -57,7 +58,7 @@ DWORD WINAPI AnimalReadThreadProc(LPVOID param)
 {
     try {
         const AnimalReadParam& read = *static_cast<const AnimalReadParam*>(param);
-        unsigned char result[kResultBytes] = {};
+        unsigned char result[kResultBytes + kReaderBufferSlack] = {};
         if (Reader().ReadAnimalID(0, result) != 0)
             return 0;
         for (const ShownBytes& shown : kShown) {
@@ -114,7 +115,7 @@ void CAnimalIDDlg::OnRead()
 {
     if (!g_bConnected)
         return;
-    unsigned char result[kResultBytes] = {};
+    unsigned char result[kResultBytes + kReaderBufferSlack] = {};
     const int status = Reader().ReadAnimalID(0, result);
     if (status == 0) {
         for (const ShownBytes& shown : kShown)

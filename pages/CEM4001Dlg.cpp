@@ -3,6 +3,7 @@
 #include "common/Conversions.h"
 #include "common/Feedback.h"
 #include "reader/Connection.h"
+#include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
 #include "res/resource.h"
 
@@ -40,7 +41,7 @@ void CEM4001Dlg::OnRead()
 {
     if (RefusedWhileDisconnected())
         return;
-    unsigned char buffer[kReadBufferSize] = {};
+    unsigned char buffer[kReadBufferSize + kReaderBufferSlack] = {};
     const int status = Reader().ReadEM4001(0, buffer);
     if (status == 0) {
         Reader().SysBeep(0);

@@ -6,6 +6,7 @@
 #include "common/Settings.h"
 #include "framework/AppMessageBox.h"
 #include "reader/Connection.h"
+#include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
 #include "res/resource.h"
 
@@ -130,7 +131,7 @@ void CEM4305Dlg::OnRead()
             ::SetWindowTextW(m_editWord[word], L"");
             continue;
         }
-        unsigned char buffer[kReadBufferSize] = {};
+        unsigned char buffer[kReadBufferSize + kReaderBufferSlack] = {};
         const int status = Reader().EM4305Read(0, word, buffer);
         if (status != 0) {
             ::SetWindowTextW(m_editWord[word], L"");

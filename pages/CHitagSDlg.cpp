@@ -5,6 +5,7 @@
 #include "common/Feedback.h"
 #include "framework/AppMessageBox.h"
 #include "reader/Connection.h"
+#include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
 #include "res/resource.h"
 
@@ -114,7 +115,7 @@ void CHitagSDlg::OnRequest()
 {
     if (RefusedWhileDisconnected())
         return;
-    unsigned char result[kResultBytes] = {};
+    unsigned char result[kResultBytes + kReaderBufferSlack] = {};
     const int status = Reader().HITAG_Request(0, result);
     if (status == 0) {
         SetBytes(PageField(0), result + kPageOffset, kPageBytes);
@@ -133,7 +134,7 @@ void CHitagSDlg::OnSelect()
 {
     if (RefusedWhileDisconnected())
         return;
-    unsigned char result[kResultBytes] = {};
+    unsigned char result[kResultBytes + kReaderBufferSlack] = {};
     const int status = Reader().HITAG_Select(0, result);
     if (status == 0) {
         SetBytes(PageField(1), result + kPageOffset, kPageBytes);
@@ -196,7 +197,7 @@ void CHitagSDlg::OnReadPage()
         Warn(L"please select a page address");
         return;
     }
-    unsigned char result[kResultBytes] = {};
+    unsigned char result[kResultBytes + kReaderBufferSlack] = {};
     const int status = Reader().HITAG_ReadPage(0, page, result);
     if (status == 0) {
         SetBytes(PageField(page), result + kPageOffset, kPageBytes);
@@ -238,7 +239,7 @@ void CHitagSDlg::OnTimer(UINT_PTR id)
 void CHitagSDlg::ReadAllStep()
 {
     const int page = m_nReadAllCursor;
-    unsigned char result[kResultBytes] = {};
+    unsigned char result[kResultBytes + kReaderBufferSlack] = {};
     const bool read = Reader().HITAG_ReadPage(0, page, result) == 0;
     if (read) {
         SetBytes(PageField(page), result + kPageOffset, kPageBytes);

@@ -6,6 +6,7 @@
 #include "common/Settings.h"
 #include "framework/AppMessageBox.h"
 #include "reader/Connection.h"
+#include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
 #include "res/resource.h"
 
@@ -192,7 +193,7 @@ void CT55x7Dlg::OnRead()
     if (RefusedWhileDisconnected())
         return;
     unsigned char length = 0;
-    unsigned char buffer[kReadBufferBytes] = {};
+    unsigned char buffer[kReadBufferBytes + kReaderBufferSlack] = {};
     const int status = Reader().T55x7_Read(0, &length, buffer);
     if (status == 0) {
         // The length byte counts byte 0 too; whatever it says, nothing past the buffer is shown.

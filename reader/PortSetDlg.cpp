@@ -3,6 +3,7 @@
 #include "common/Conversions.h"
 #include "common/Feedback.h"
 #include "reader/Connection.h"
+#include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
 #include "res/resource.h"
 
@@ -118,7 +119,7 @@ void CPortSetDlg::OnGet()
 {
     if (RefusedWhileDisconnected())
         return;
-    unsigned char model[kModelBufferSize] = {};
+    unsigned char model[kModelBufferSize + kReaderBufferSlack] = {};
     unsigned char length = 0;
     if (Reader().SysGetModel(0, model, &length) != 0) {
         ReportResult(0, kResultFailure, L"SysGetModel", kFail);

@@ -114,6 +114,8 @@ TEST_F(Em4305PageTest, DefaultPasswordComesFromTheSettingsFileUnlessItIsMissingO
         {"[T55x7]\r\nDefaultPassword=A1B2C3D4\r\n", L"6B1E4D97"},
         {"[EM4305]\r\nPasswordFiller=A1B2C3D4\r\n", L"6B1E4D97"},
         {"not a settings file", L"6B1E4D97"},
+        {"", L"6B1E4D97"},
+        {"[EM4305]\r\nDefaultPassword=A1B2C3D4\r\nDefaultPassword=01020304\r\n", L"A1B2C3D4"},
     };
     for (const auto& c : cases) {
         WriteSettings(c.file);
@@ -121,8 +123,11 @@ TEST_F(Em4305PageTest, DefaultPasswordComesFromTheSettingsFileUnlessItIsMissingO
         EXPECT_EQ(Text(IDC_EM4305_LOGIN_PASSWORD), c.shown) << c.file;
         EXPECT_EQ(Text(IDC_EM4305_NEW_PASSWORD), c.shown) << c.file;
     }
+    // The program only reads the file: a read-only one serves as well.
     WriteSettings("[EM4305]\r\nDefaultPassword=A1B2C3D4\r\n");
+    ASSERT_TRUE(::SetFileAttributesW(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
     Reopen();
+    ::SetFileAttributesW(SettingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
     Press(IDC_EM4305_NEEDPASSWORD);
     EXPECT_EQ(reader->CallsOf("EM4305Login"), (std::vector<ReaderCall>{{"EM4305Login", {0}, {0xA1, 0xB2, 0xC3, 0xD4}}}));
 }

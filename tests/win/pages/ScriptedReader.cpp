@@ -17,6 +17,13 @@ void Record(const char* entry, std::vector<int> ints, const unsigned char* data 
     g_script->calls.push_back({entry, std::move(ints), data != nullptr ? Bytes(data, data + length) : Bytes()});
 }
 
+// A successful read's status, after the script's overrun is written behind its answer.
+int Overrun(unsigned char* answerEnd)
+{
+    std::copy(g_script->overrun.begin(), g_script->overrun.end(), answerEnd);
+    return 0;
+}
+
 int READER_CALL ReadEM4001(int reader, unsigned char* result)
 {
     CScriptedReader& s = *g_script;
@@ -31,7 +38,7 @@ int READER_CALL ReadEM4001(int reader, unsigned char* result)
     result[0] = s.tagHeader;
     std::copy_n(s.tag->begin(), kIdBytes, result + 1);
     static_assert(kReadBufferBytes == 1 + kIdBytes);
-    return 0;
+    return Overrun(result + kReadBufferBytes);
 }
 
 int WriteId(const char* entry, int reader, unsigned char* id)
@@ -79,7 +86,7 @@ int READER_CALL EM4305Read(int reader, int word, unsigned char* result)
     result[0] = g_script->tagHeader;
     std::copy(stored.begin(), stored.end(), result + 1);
     std::fill(result + 1 + kPasswordBytes, result + kEm4305ReadBufferBytes, CScriptedReader::kEm4305ReadTail);
-    return 0;
+    return Overrun(result + kEm4305ReadBufferBytes);
 }
 
 int READER_CALL SysSetEncoderRate(int reader, int rate)
@@ -113,7 +120,7 @@ int READER_CALL T55x7_Read(int reader, unsigned char* length, unsigned char* dat
     *length = g_script->t55x7ReadLength;
     const Bytes& read = g_script->t55x7ReadData;
     std::copy_n(read.begin(), std::min<size_t>(read.size(), kT55x7ReadBufferBytes), data);
-    return 0;
+    return Overrun(data + kT55x7ReadBufferBytes);
 }
 
 int READER_CALL Standard_Write(int reader, int opcode, int lock, unsigned char* data, int block)
@@ -175,7 +182,7 @@ int READER_CALL ReadAnimalID(int reader, unsigned char* result)
     if (!s.animal)
         return s.noTagStatus;
     std::copy_n(s.animal->begin(), kAnimalAnswerBytes, result);
-    return 0;
+    return Overrun(result + kAnimalAnswerBytes);
 }
 
 int WriteAnimalRecord(const char* entry, int reader, unsigned char* record)
@@ -208,7 +215,7 @@ int AnswerHitagPage(int status, int page, unsigned char* result)
     result[0] = g_script->tagHeader;
     std::copy(stored.begin(), stored.end(), result + 1);
     std::fill(result + 1 + kHitagPageBytes, result + kHitagResultBytes, CScriptedReader::kHitagReadTail);
-    return 0;
+    return Overrun(result + kHitagResultBytes);
 }
 
 int READER_CALL HITAG_Request(int reader, unsigned char* result)

@@ -74,6 +74,10 @@ public:
     std::map<int, int> hitagReadStatus;
     std::map<int, int> hitagWriteStatus;
 
+    // Bytes every successful read writes straight after its own answer, past what the
+    // library documents: a library that overruns the buffers it fills.
+    Bytes overrun;
+
     std::vector<ReaderCall> calls;
     // The calls of one entry, in order.
     std::vector<ReaderCall> CallsOf(const std::string& entry) const;
