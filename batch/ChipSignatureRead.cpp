@@ -1,5 +1,6 @@
 #include "batch/ChipSignatureRead.h"
 
+#include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ public:
     std::optional<ChipSignature> Read(CReaderGate& reader) const override
     {
         constexpr int kUidWord = 1;
-        std::array<unsigned char, kWordBufferSize> buffer{};
+        std::array<unsigned char, kWordBufferSize + kReaderBufferSlack> buffer{};
         if (reader.EM4305Read(0, kUidWord, buffer.data()) != 0)
             return std::nullopt;
         return ChipSignature(buffer.begin() + kWordOffset, buffer.begin() + kWordOffset + kWordSize);
@@ -32,7 +33,7 @@ class CHitagSUidRead final : public CChipSignatureRead {
 public:
     std::optional<ChipSignature> Read(CReaderGate& reader) const override
     {
-        std::array<unsigned char, kWordBufferSize> buffer{};
+        std::array<unsigned char, kWordBufferSize + kReaderBufferSlack> buffer{};
         if (reader.HITAG_Request(0, buffer.data()) != 0)
             return std::nullopt;
         return ChipSignature(buffer.begin() + kWordOffset, buffer.begin() + kWordOffset + kWordSize);
@@ -46,11 +47,11 @@ public:
     std::optional<ChipSignature> Read(CReaderGate& reader) const override
     {
         unsigned char length = 0;
-        std::array<unsigned char, kBlockBufferSize> buffer{};
+        std::array<unsigned char, kBlockBufferSize + kReaderBufferSlack> buffer{};
         if (reader.T55x7_Read(0, &length, buffer.data()) != 0)
             return std::nullopt;
         // Bytes 1 to length - 1 are the data, at most the rest of the buffer; none is no answer.
-        const std::size_t end = std::min<std::size_t>(length, buffer.size());
+        const std::size_t end = std::min<std::size_t>(length, kBlockBufferSize);
         if (end <= 1)
             return std::nullopt;
         return ChipSignature(buffer.begin() + 1, buffer.begin() + end);

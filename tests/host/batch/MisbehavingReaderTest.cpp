@@ -54,6 +54,27 @@ TEST_F(Em4001OnMisbehavingReader, AnOverrunningAnswerReachesOnlyTheDocumentedByt
     EXPECT_EQ(read.buffer, (std::vector<unsigned char>{0xFF, 0x01, 0x02, 0x03, 0x04, 0x05}));
 }
 
+TEST_F(Em4001OnMisbehavingReader, OverrunningChipReadsAfterACountedTagReachOnlyTheirDocumentedBytes)
+{
+    // After every counted tag the batch reads the chip itself, to know the tag again.
+    const std::string overrun = kOverrun.substr(2 * 16);
+    struct Case {
+        ChipType chip;
+        std::string scenario;
+    };
+    const Case cases[] = {
+        {ChipType::T55x7, "tag t5577\nreply T55x7_Read every=1 length=09 data=" + std::string(2 * 32, '1') + overrun},
+        {ChipType::Em4305, "tag em4305\nreply EM4305Read every=1 result=" + std::string(2 * 8, '2') + overrun},
+        {ChipType::HitagS, "tag hitag-s256\nreply HITAG_Request every=1 result=" + std::string(2 * 8, '3') + overrun},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Start(c.scenario + "\n");
+        m_engine.StartContinuousBatch({1, 2, 3, 4, 5}, WriteSettings{c.chip}, true);
+        EXPECT_EQ(m_engine.Tick("").outcome, TickOutcome::Counted);
+    }
+}
+
 TEST_F(Em4001OnMisbehavingReader, AStatusOutsideTheDocumentedSetIsAFailureEvenWithALowByteOfZero)
 {
     Start("tag t5577\nfail ReadEM4001 every=1 status=100\n");
