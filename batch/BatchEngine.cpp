@@ -38,7 +38,7 @@ int CBatchEngine::WriteOnce(const IdentityBytes& identity, const WriteSettings& 
 int CBatchEngine::VerifyWritten(const IdentityBytes& identity)
 {
     std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
-    if (!ReadUpTo(m_kind.ReadBackAttempts(BatchRun::None), buffer) || m_kind.IdentityInBuffer(buffer.data()) != identity)
+    if (!ReadUpTo(m_kind.ReadBackAttempts(BatchRun::None), buffer) || !Verifies(buffer, identity))
         return kVerifyFailedStatus;
     m_reader.SysBeep(0);
     return 0;
@@ -176,7 +176,7 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
         result.outcome = TickOutcome::ReadBackFailed;
         return result;
     }
-    const bool verified = m_kind.IdentityInBuffer(buffer.data()) == m_current;
+    const bool verified = Verifies(buffer, m_current);
     result.readBuffer = std::move(buffer);
     if (!verified) {
         result.outcome = TickOutcome::Mismatch;
@@ -210,11 +210,18 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
     return result;
 }
 
+// A read-back verifies only an identity a tag can carry: a library echoing a record the
+// tag refused must not get it counted.
+bool CBatchEngine::Verifies(const std::vector<unsigned char>& buffer, const IdentityBytes& identity) const
+{
+    return m_kind.CarriesValidIdentity(buffer.data()) && m_kind.IdentityInBuffer(buffer.data()) == identity;
+}
+
 // Reads until the first success; the buffer then holds the tag.
 bool CBatchEngine::ReadUpTo(int attempts, std::vector<unsigned char>& buffer)
 {
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (m_kind.Read(m_reader, buffer.data()) == 0 && m_kind.CarriesValidIdentity(buffer.data()))
+        if (m_kind.Read(m_reader, buffer.data()) == 0)
             return true;
     }
     return false;

@@ -118,6 +118,7 @@ private:
     TickResult TickContinuousRead();
     TickResult TickBatch(std::string_view lineSuffix);
     bool ReadUpTo(int attempts, std::vector<unsigned char>& buffer);
+    bool Verifies(const std::vector<unsigned char>& buffer, const IdentityBytes& identity) const;
     void StartBatch(BatchRun run, const IdentityBytes& first, const WriteSettings& settings);
 
     CReaderGate& m_reader;

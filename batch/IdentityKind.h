@@ -45,7 +45,7 @@ public:
     // The identity carried by a successful read, laid out as it is written.
     virtual IdentityBytes IdentityInBuffer(const unsigned char* buffer) const = 0;
     // Whether a successful read holds an identity a tag can carry; a batch takes a read
-    // that does not as no read at all, so that a garbled read-back is never counted.
+    // that does not as unverified, so that a garbled read-back is never counted.
     virtual bool CarriesValidIdentity(const unsigned char* buffer) const = 0;
     // How many leading bytes of a read buffer tell one tag from the next in a continuous read.
     virtual std::size_t ComparedReadBytes(const unsigned char* buffer) const = 0;

@@ -103,7 +103,7 @@ TEST_F(AnimalOnMisbehavingReader, AReadBackNoTagCanCarryIsNeverCounted)
         SCOPED_TRACE(c.what);
         Start("tag t5577\nreply ReadAnimalID every=1 result=" + c.answer + "00" + kOverrun + "\n");
         for (const TickOutcome outcome : RunBatch(c.record, 4))
-            EXPECT_EQ(outcome, TickOutcome::ReadBackFailed);
+            EXPECT_EQ(outcome, TickOutcome::Mismatch);
         EXPECT_EQ(m_engine.TagCounter(), 0);
         EXPECT_EQ(m_engine.WriteOnce(c.record, WriteSettings{ChipType::T55x7}), kVerifyFailedStatus);
     }
