@@ -3,7 +3,7 @@
 // answers carry values no tag can hold; the pages keep running, show exactly the
 // documented bytes, and show an impossible value as it came rather than a plausible one.
 // ID list files on long paths, with non-ASCII names, or of hundreds of megabytes.
-#include "app/ResultLog.h"
+#include "common/Feedback.h"
 #include "batch/CFormatAnimalDlg.h"
 #include "batch/CFormatEMDlg.h"
 #include "batch/IdList.h"
