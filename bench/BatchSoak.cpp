@@ -397,6 +397,23 @@ SoakFigures RunBatchSoak(const SoakSetup& setup)
     return CSoak(setup).Run();
 }
 
+std::vector<SoakSetup> SoakCombinations(long long tags)
+{
+    std::vector<SoakSetup> setups;
+    unsigned seed = 1;
+    for (const SoakIdentity identity : {SoakIdentity::Em4001, SoakIdentity::Animal}) {
+        for (const ChipType chip : {ChipType::Em4305, ChipType::HitagS, ChipType::T55x7}) {
+            SoakSetup setup;
+            setup.identity = identity;
+            setup.chip = chip;
+            setup.tags = tags;
+            setup.seed = seed++;
+            setups.push_back(setup);
+        }
+    }
+    return setups;
+}
+
 std::string SoakName(const SoakSetup& setup)
 {
     const char* chips[] = {"EM4305", "HITAG_S", "T55X7"};

@@ -45,5 +45,8 @@ struct SoakFigures {
 
 SoakFigures RunBatchSoak(const SoakSetup& setup);
 
+// Each identity kind on each chip type, this many tags each, every run with a seed of its own.
+std::vector<SoakSetup> SoakCombinations(long long tags);
+
 // "EM4001 ID on T55X7" and the like.
 std::string SoakName(const SoakSetup& setup);

@@ -14,30 +14,13 @@
 
 namespace {
 
-std::vector<SoakSetup> Combinations(long long tags)
-{
-    std::vector<SoakSetup> setups;
-    unsigned seed = 1;
-    for (const SoakIdentity identity : {SoakIdentity::Em4001, SoakIdentity::Animal}) {
-        for (const ChipType chip : {ChipType::Em4305, ChipType::HitagS, ChipType::T55x7}) {
-            SoakSetup setup;
-            setup.identity = identity;
-            setup.chip = chip;
-            setup.tags = tags;
-            setup.seed = seed++;
-            setups.push_back(setup);
-        }
-    }
-    return setups;
-}
-
 int Soak(long long tags)
 {
     int passed = 0;
     int failed = 0;
     double seconds = 0;
     std::vector<SoakFigures> after;
-    for (const SoakSetup& setup : Combinations(tags)) {
+    for (const SoakSetup& setup : SoakCombinations(tags)) {
         const SoakFigures figures = RunBatchSoak(setup);
         seconds += figures.seconds;
         std::printf("%s: %lld counted on %lld tags (%lld laid), %lld ticks, %lld held for an unanswered check, "
@@ -58,7 +41,7 @@ int Soak(long long tags)
     std::printf("\nThe same runs without the last-tag check (counted lines / tags counted / counted identities "
                 "on no tag), against with it:\n");
     std::size_t index = 0;
-    for (SoakSetup setup : Combinations(tags)) {
+    for (SoakSetup setup : SoakCombinations(tags)) {
         setup.lastTagCheck = false;
         const SoakFigures before = RunBatchSoak(setup);
         const SoakFigures& with = after[index++];
@@ -75,7 +58,7 @@ int Soak(long long tags)
 int Cost(long long tags)
 {
     std::printf("per blank tag, modelled call durations (%lld tags each): reader calls and time\n", tags);
-    for (SoakSetup setup : Combinations(tags)) {
+    for (SoakSetup setup : SoakCombinations(tags)) {
         setup.modelledDurations = true;
         setup.readFailures = setup.writeFailures = setup.removedMidWrite = 0;
         setup.maxDwellTicks = 0;

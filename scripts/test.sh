@@ -14,10 +14,6 @@ for preset in host win64 win32; do
 done
 bash scripts/check-binaries.sh || exit 1
 
-# One persistent Wine server for the whole run saves a start per test program.
-WINEPREFIX=$KORVEL_PREFIX_NULL "$WINESERVER64" -p 30 </dev/null >/dev/null 2>&1 || true
-WINEPREFIX=$KORVEL_PREFIX_X11 "$WINESERVER64" -p 30 </dev/null >/dev/null 2>&1 || true
-
 echo "== host tests"
 ctest --preset host -j"$(nproc)" --timeout 300
 host=$?
@@ -25,6 +21,14 @@ echo "== fuzz targets (each over its seeds, then 3 seconds)"
 bash scripts/fuzz.sh 3
 fuzz=$?
 echo "== Windows tests (x86_64 under Wine)"
+# One Wine server per prefix for all the Windows tests: it saves a start per test program,
+# and no program starts while a server ends. Stopped when the tests are done.
+for prefix in "$KORVEL_PREFIX_NULL" "$KORVEL_PREFIX_X11"; do
+  WINEPREFIX=$prefix "$WINESERVER64" -p </dev/null >/dev/null 2>&1 || true
+done
 ctest --preset win64 -j"$(nproc)" --timeout 300
 win=$?
+for prefix in "$KORVEL_PREFIX_NULL" "$KORVEL_PREFIX_X11"; do
+  WINEPREFIX=$prefix "$WINESERVER64" -k </dev/null >/dev/null 2>&1 || true
+done
 exit $(( host || fuzz || win ))

@@ -20,17 +20,11 @@ void ExpectAllHold(const SoakFigures& figures)
 
 TEST(BatchSoak, EveryIdentityKindOnEveryChipKeepsEachCountedIdentityOnItsOneTag)
 {
-    for (const SoakIdentity identity : {SoakIdentity::Em4001, SoakIdentity::Animal}) {
-        for (const ChipType chip : {ChipType::Em4305, ChipType::HitagS, ChipType::T55x7}) {
-            SoakSetup setup;
-            setup.identity = identity;
-            setup.chip = chip;
-            setup.tags = kTagsPerCombination;
-            SCOPED_TRACE(SoakName(setup));
-            const SoakFigures figures = RunBatchSoak(setup);
-            ExpectAllHold(figures);
-            EXPECT_EQ(figures.countedTags, figures.counted);
-        }
+    for (const SoakSetup& setup : SoakCombinations(kTagsPerCombination)) {
+        SCOPED_TRACE(SoakName(setup));
+        const SoakFigures figures = RunBatchSoak(setup);
+        ExpectAllHold(figures);
+        EXPECT_EQ(figures.countedTags, figures.counted);
     }
 }
 
