@@ -256,7 +256,8 @@ TEST_F(HitagSPageTest, TimedReadAllOfAnS256TagStopsAfterPage7)
 {
     SelectTag(0x01);
     StartReadAll();
-    PumpFor(1500); // 100 ms ticks
+    ASSERT_TRUE(PumpUntil([this] { return Tip() == L"Read HITAG success !"; }, 10000)); // 100 ms ticks
+    PumpFor(300);
 
     EXPECT_EQ(PagesRead(), Range(2, 7));
     EXPECT_EQ(reader->CallsOf("SysBeep").size(), 6u);

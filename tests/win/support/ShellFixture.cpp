@@ -129,9 +129,17 @@ void ShellFixture::Pump()
 
 void ShellFixture::PumpFor(DWORD milliseconds)
 {
+    PumpUntil([] { return false; }, milliseconds);
+}
+
+bool ShellFixture::PumpUntil(const std::function<bool()>& done, DWORD milliseconds)
+{
     const DWORD start = ::GetTickCount();
     while (::GetTickCount() - start < milliseconds) {
         Pump();
+        if (done())
+            return true;
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
+    return false;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ protected:
     static void Pump();
     // Dispatches the thread's messages, timers included, for a while.
     static void PumpFor(DWORD milliseconds);
+    // Dispatches them until done() holds or the time is up; whether it held. For runs
+    // driven by timers, which a loaded machine delays.
+    static bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds);
 
     CMessageBoxAnswerer boxes;
 
