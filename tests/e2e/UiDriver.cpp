@@ -151,7 +151,7 @@ void CUiDriver::WaitForMainWindow()
         DWORD owner = 0;
         GetWindowThreadProcessId(m_main, &owner);
         return m_main && owner == pid && IsWindowVisible(m_main);
-    });
+    }, kStartTimeoutMs);
 }
 
 void CUiDriver::ChooseMenu(const std::wstring& popup, const std::wstring& item)

@@ -15,6 +15,8 @@
 class CUiDriver {
 public:
     static constexpr DWORD kTimeoutMs = 10000;
+    // A cold start under Wine on a loaded machine takes several times a warm one.
+    static constexpr DWORD kStartTimeoutMs = 30000;
 
     explicit CUiDriver(const CProgramRun& run) : m_run(run) {}
 
