@@ -385,10 +385,7 @@ void CBatchWriterDlg::SingleWrite()
 {
     if (const std::optional<SingleWriteResult> write = WriteSingleTag()) {
         if (write->status == 0) {
-            RecordRow row;
-            row.page = m_kind->RecordPageName();
-            row.identity = m_kind->Recorded(write->identity);
-            if (const std::optional<RecordFailure> failure = Record(std::move(row)))
+            if (const std::optional<RecordFailure> failure = Record(WrittenTagRow(*m_kind, write->identity)))
                 WarnRecordFailure(&write->identity, false, *failure);
         }
         ShowTip(m_values.writeText);
@@ -448,7 +445,7 @@ void CBatchWriterDlg::OnContinuousBatchTick(const TickResult& tick)
     m_Identity = m_engine.CurrentIdentity();
     FillSilently([&] { ShowNextIdentity(m_Identity); });
     if (failure)
-        StopOnRecordFailure(BatchRun::ContinuousBatch, tick.written, *failure);
+        StopOnRecordFailure(tick.written, *failure);
 }
 
 void CBatchWriterDlg::OnFromFileTick(const TickResult& tick)
@@ -460,7 +457,7 @@ void CBatchWriterDlg::OnFromFileTick(const TickResult& tick)
     RecordRow row = CountedTagRow(*m_kind, BatchRun::FromFileBatch, tick);
     row.listFile = WideToUtf8(m_strListName);
     if (const std::optional<RecordFailure> failure = Record(std::move(row))) {
-        StopOnRecordFailure(BatchRun::FromFileBatch, tick.written, *failure);
+        StopOnRecordFailure(tick.written, *failure);
         return;
     }
     AddMessageLines(m_listMsg, tick.lines);
@@ -503,13 +500,10 @@ std::optional<RecordFailure> CBatchWriterDlg::Record(RecordRow row) const
 }
 
 // The batch ends at once, as if the operator had stopped it, before the warning shows.
-void CBatchWriterDlg::StopOnRecordFailure(BatchRun run, const IdentityBytes& written, const RecordFailure& failure)
+void CBatchWriterDlg::StopOnRecordFailure(const IdentityBytes& written, const RecordFailure& failure)
 {
-    KillTimer(BatchTimerId(run));
-    m_engine.Stop();
-    EnableAfterBatch();
+    StopBatch();
     PopUp(IDC_BATCH_WRITE);
-    AddLine(m_values.batchStopped);
     WarnRecordFailure(&written, true, failure);
 }
 

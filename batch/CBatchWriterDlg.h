@@ -134,7 +134,7 @@ private:
     // counted or singly written before it shows.
     bool RecordCanBeKept();
     std::optional<RecordFailure> Record(RecordRow row) const;
-    void StopOnRecordFailure(BatchRun run, const IdentityBytes& written, const RecordFailure& failure);
+    void StopOnRecordFailure(const IdentityBytes& written, const RecordFailure& failure);
     void WarnRecordFailure(const IdentityBytes* written, bool batchStopped, const RecordFailure& failure);
 
     // Runs fill, which fills the identity fields, with their change handlers silenced.

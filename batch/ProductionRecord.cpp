@@ -59,11 +59,17 @@ std::string RecordFileName(const RecordTime& time)
     return "production-" + IsoDate(time) + ".csv";
 }
 
-RecordRow CountedTagRow(const CIdentityKind& kind, BatchRun run, const TickResult& tick)
+RecordRow WrittenTagRow(const CIdentityKind& kind, const IdentityBytes& identity)
 {
     RecordRow row;
     row.page = kind.RecordPageName();
-    row.identity = kind.Recorded(tick.written);
+    row.identity = kind.Recorded(identity);
+    return row;
+}
+
+RecordRow CountedTagRow(const CIdentityKind& kind, BatchRun run, const TickResult& tick)
+{
+    RecordRow row = WrittenTagRow(kind, tick.written);
     row.counter = tick.tagCounter;
     // The counter counts the list's entries from the first, so it is the entry's number.
     if (run == BatchRun::FromFileBatch)

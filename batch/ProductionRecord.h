@@ -40,6 +40,9 @@ std::string RecordLine(const RecordRow& row);
 // The name of the file that holds the rows of time's day: "production-YYYY-MM-DD.csv".
 std::string RecordFileName(const RecordTime& time);
 
+// The row of a tag written with identity, with the page and identity filled.
+RecordRow WrittenTagRow(const CIdentityKind& kind, const IdentityBytes& identity);
+
 // The row of a tag that a batch counted (a tick Counted or ListFinished) with the
 // page, identity, counter and list entry filled; time, station, chip and list file
 // are the caller's.
