@@ -78,14 +78,23 @@ std::uint64_t Number(const std::string& text, int base, std::uint64_t max, const
     return value;
 }
 
+// Bytes written as pairs of hexadecimal digits, first byte first; the caller has checked
+// that the digits come in pairs.
+std::vector<std::uint8_t> HexPairs(const std::string& text, const std::string& what)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(Number(text.substr(i, 2), 16, 0xFF, what)));
+    return bytes;
+}
+
 template <std::size_t N>
 std::array<std::uint8_t, N> HexBytes(const std::string& text, const std::string& what)
 {
     if (text.size() != 2 * N)
         throw Fault{what + " needs " + std::to_string(2 * N) + " hexadecimal digits"};
     std::array<std::uint8_t, N> bytes{};
-    for (std::size_t i = 0; i < N; ++i)
-        bytes[i] = static_cast<std::uint8_t>(Number(text.substr(2 * i, 2), 16, 0xFF, what));
+    std::ranges::copy(HexPairs(text, what), bytes.begin());
     return bytes;
 }
 
@@ -181,9 +190,7 @@ std::map<std::string, std::vector<std::uint8_t>> ReplyOutputs(const std::string&
             continue;
         if (text->empty() || text->size() % 2 != 0 || text->size() > 2 * kMostReplyBytes)
             throw Fault{name + " needs 1 to " + std::to_string(kMostReplyBytes) + " bytes as pairs of hexadecimal digits"};
-        std::vector<std::uint8_t>& bytes = outputs[name];
-        for (std::size_t i = 0; i < text->size(); i += 2)
-            bytes.push_back(static_cast<std::uint8_t>(Number(text->substr(i, 2), 16, 0xFF, name)));
+        outputs[name] = HexPairs(*text, name);
     }
     if (outputs.empty())
         throw Fault{"reply needs the bytes of at least one output buffer of " + entry};
