@@ -1,6 +1,6 @@
 #pragma once
 // The scenario: what lies on the antenna over time, the reader's settings, latency and
-// injected failures, parsed from the text format documented in the README.
+// injected failures, parsed from the text format documented in docs/simulator.md.
 #include "simulator/Em4100Frame.h"
 #include "simulator/FdxbFrame.h"
 #include "simulator/SimulatorControl.h"
