@@ -1,6 +1,7 @@
 #pragma once
 #include "batch/BatchEngine.h"
 #include "batch/IdentityKind.h"
+#include "ledger/RecordTime.h"
 
 #include <optional>
 #include <string>
@@ -9,17 +10,6 @@
 // The production record: one CSV line (RFC 4180, UTF-8) for every tag a batch counted
 // and every single write that verified, so that the identities that went out can be
 // proved later and the records of several stations merged. One file per UTC day.
-
-// A moment in UTC.
-struct RecordTime {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-};
 
 // One tag written and verified. Texts are UTF-8.
 struct RecordRow {

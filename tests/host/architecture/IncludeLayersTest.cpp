@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 // Lowest first. Folders of one layer never include each other.
 const std::map<std::string, int> kLayers = {
-    {"framework", 0}, {"res", 1},   {"common", 2}, {"reader", 3},
-    {"pages", 4},     {"batch", 4}, {"app", 4},    {"program", 5},
+    {"framework", 0}, {"res", 1},   {"common", 2}, {"reader", 3}, {"ledger", 4},
+    {"pages", 5},     {"batch", 5}, {"app", 5},    {"program", 6},
 };
 
 using Graph = std::map<std::string, std::set<std::string>>;

@@ -1,0 +1,16 @@
+#include "ledger/Ledger.h"
+
+std::string_view StopNote(StopReason reason)
+{
+    switch (reason) {
+    case StopReason::Stop:
+        return "stop";
+    case StopReason::Finish:
+        return "finish";
+    case StopReason::WindowClosed:
+        return "window closed";
+    case StopReason::RecordFailure:
+        return "record failure";
+    }
+    return {};
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include "ledger/RecordTime.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The ledger of issued identities: every identity a station reserved, wrote or counted,
+// on every day and every station that shares it. A series reads it when it starts and
+// puts each identity on it before the identity goes onto a tag, so that no identity is
+// ever issued twice.
+
+// What an entry says. The first three are an identity's states (the latest entry of an
+// identity is its state); the others mark a run's course and an operator's decision.
+enum class EntryState {
+    Reserved,           // about to be written: issued, whether or not a tag ends up with it
+    Counted,            // written, verified and counted
+    WrittenNotVerified, // the write succeeded but no read-back confirmed it: the tag may carry it
+    RunStart,
+    RunStop,  // note: why (see StopReason)
+    Override, // note: the warning the operator overrode; identity: the one it concerned
+};
+
+// Why a run stopped, as its stop entry's note says it.
+enum class StopReason { Stop, Finish, WindowClosed, RecordFailure };
+std::string_view StopNote(StopReason reason);
+
+// One entry, as a station puts it on the ledger. Texts are UTF-8.
+struct LedgerEntry {
+    EntryState state = EntryState::Reserved;
+    std::string kind;     // the identity's kind: the batch page's name in the record
+    std::string identity; // hexadecimal digits, as recorded; empty on a run's entries
+    RecordTime time;      // the station's clock, UTC
+    std::string station;  // the computer's name
+    std::string port;     // the reader's, as "COM3"
+    std::string page;
+    std::string chip;       // the chip type, as the chip type list names it
+    std::string chipSerial; // the chip's own serial in hexadecimal; empty when the chip has none
+    long long run = 0;      // the station's run number (see CLedger::LastRun)
+    std::optional<long long> counter;
+    std::optional<long long> listLine; // the list file's line number, from 1
+    std::string listFile;
+    std::string note;
+};
+
+// Why the ledger cannot be read or written, in the system's words.
+struct LedgerFailure {
+    std::wstring where; // the file or the server
+    std::wstring reason;
+};
+
+enum class Reservation {
+    Reserved, // on the ledger before Reserve returned
+    Taken,    // the ledger already holds the identity: it was issued, here or elsewhere
+    Failed,   // the ledger cannot be written: nothing may be written onto a tag
+};
+
+class CLedger {
+public:
+    virtual ~CLedger() = default;
+
+    // Brings the ledger's view up to date; a series reads it when it starts. A failure
+    // keeps the series from starting.
+    virtual std::optional<LedgerFailure> Load() = 0;
+    // The latest state of an identity (when, where, by which run), or nothing when it was
+    // never issued.
+    virtual std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const = 0;
+    // The counted entry of the chip with this serial, or nothing.
+    virtual std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const = 0;
+    // The highest run number the station has used with this reader port, 0 before its first run.
+    virtual long long LastRun(std::string_view station, std::string_view port) const = 0;
+    // Reserves entry.identity before it is first written; the entry is kept (flushed,
+    // committed) before this returns. failure says why when Failed.
+    virtual Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) = 0;
+    // Puts any other entry on the ledger: an identity's later state, a run's start or stop,
+    // an override.
+    virtual std::optional<LedgerFailure> Record(const LedgerEntry& entry) = 0;
+};
