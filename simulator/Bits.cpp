@@ -53,4 +53,9 @@ Word LittleEndianWord(std::uint32_t value)
             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
+Word WordAt(const unsigned char* bytes)
+{
+    return {bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
 } // namespace sim

@@ -21,5 +21,7 @@ std::uint32_t BigEndian(const Word& word);
 std::uint32_t LittleEndian(const Word& word);
 Word BigEndianWord(std::uint32_t value);
 Word LittleEndianWord(std::uint32_t value);
+// The word in the first four bytes of a caller's buffer, byte for byte.
+Word WordAt(const unsigned char* bytes);
 
 } // namespace sim

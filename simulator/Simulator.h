@@ -1,7 +1,9 @@
 #pragma once
 // The simulated world behind the 33 entry points: the reader, the antenna with its
 // tags, the injected failures and the trace. Not thread-safe by itself: the entry
-// boundary (SimulatorEntries.cpp) serialises every use and does the sleeping.
+// boundary (SimulatorEntries.cpp) serialises every use and does the sleeping. Each chip
+// family's entries are in their own file (SimulatorEm4305.cpp, SimulatorT55x7.cpp,
+// SimulatorHitagS.cpp).
 #include "reader/ReaderEntries.h"
 #include "simulator/Antenna.h"
 #include "simulator/Scenario.h"
@@ -12,6 +14,7 @@
 #include <initializer_list>
 #include <optional>
 #include <random>
+#include <span>
 #include <type_traits>
 
 namespace sim {
@@ -67,27 +70,32 @@ private:
         unsigned char* buffer;
     };
     bool Replied(int reader, std::initializer_list<Output> outputs);
+    // The steps before a call reaches the reader: its arguments are checked, a reply the
+    // scenario injects answers in the reader's place, and the reader must be set up. The
+    // status the call ends with here, or nothing when it goes on to the reader.
+    std::optional<int> EndsBeforeReader(int reader, bool argumentsValid, std::initializer_list<Output> outputs = {});
     CTag* InField() const;
     template <typename Chip>
     Chip* ChipInField() const
     {
         return dynamic_cast<Chip*>(InField());
     }
-    // The chip of that family in the field of a set-up reader; null, with the status
-    // that says why (the reader's own, or no such tag), when there is none.
-    template <typename Chip>
-    Chip* ReadyChip(int reader, int& refusal)
+    // A chip command runs only on a chip of its family in the field of a set-up reader.
+    template <typename Chip, typename Command>
+    int OnChip(int reader, bool argumentsValid, std::initializer_list<Output> outputs, Command command)
     {
-        refusal = Ready(reader);
-        if (refusal != kStatusOk)
-            return nullptr;
+        if (const auto status = EndsBeforeReader(reader, argumentsValid, outputs))
+            return *status;
         Chip* tag = ChipInField<Chip>();
-        if (tag == nullptr)
-            refusal = kStatusNoTag;
-        return tag;
+        return tag != nullptr ? command(*tag) : kStatusNoTag;
     }
+    // The bytes a tag answered, as the reader gives them: their count, then the bytes.
+    int Answer(unsigned char* result, std::span<const std::uint8_t> bytes);
+    template <typename Decode>
+    int ReadIdentity(int reader, unsigned char* result, Decode decode);
     void CountRead();
-    bool AnswerDecoded(const CEm4305Tag& tag) const;
+    // An EM4x05 chip's status, or no tag when the reader cannot decode its answer.
+    int Decoded(const CEm4305Tag& tag, int status) const;
     int RunWrites(const std::vector<std::function<int()>>& steps, long long microsPerStep, CTag& tag);
     CTag* ListenAfresh();
     LaidTag Describe(const CTag& tag, int number) const;
@@ -99,19 +107,14 @@ private:
     // record; nothing when the buffer is missing or the record cannot be carried.
     std::optional<Bits> Em4100FrameArg(int reader, const unsigned char* id);
     std::optional<Bits> FdxbFrameArg(int reader, const unsigned char* record);
-    // The steps the six emulation writes share: the frame, the reader and the chip
-    // are checked, then the chip is formatted with the given setting.
+    // The six emulation writes: the frame is checked like an argument, then the chip is
+    // formatted with the given setting.
     template <typename Chip, typename Setting>
     int WriteEmulation(int reader, const std::optional<Bits>& frame,
                        int (CSimulator::*format)(Chip&, const Bits&, Setting), std::type_identity_t<Setting> setting)
     {
-        if (!frame)
-            return kStatusBadArgument;
-        int refusal = kStatusOk;
-        Chip* tag = ReadyChip<Chip>(reader, refusal);
-        if (tag == nullptr)
-            return refusal;
-        return (this->*format)(*tag, *frame, setting);
+        return OnChip<Chip>(reader, frame.has_value(), {},
+                            [&](Chip& tag) { return (this->*format)(tag, *frame, setting); });
     }
 
     Scenario m_scenario;
