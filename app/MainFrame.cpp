@@ -13,6 +13,14 @@ constexpr wchar_t kHelpFileName[] = L"\\Vantreo-300Communication Protocol.chm";
 
 constexpr UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
 
+// The screen less the taskbar and docked bars: the frame fills it, status bar included.
+RECT WorkArea()
+{
+    RECT area{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
 } // namespace
 
 bool CMainFrame::PreCreateWindow(CREATESTRUCTW& cs)
@@ -96,7 +104,7 @@ bool CMainFrame::OnCreateClient(CREATESTRUCTW*)
 void CMainFrame::OnSize(UINT type, int cx, int cy)
 {
     CFrameWnd::OnSize(type, cx, cy);
-    ::MoveWindow(m_hWnd, 0, 0, ::GetSystemMetrics(SM_CXFULLSCREEN), ::GetSystemMetrics(SM_CYFULLSCREEN), TRUE);
+    MoveWindow(WorkArea());
 }
 
 void CMainFrame::ActivateFrame(int)

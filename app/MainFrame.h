@@ -17,7 +17,7 @@
 
 // The main window: the toolbar with the port, baud, current-page and tip fields,
 // the status bar, and the split into the page pane above and the log pane below.
-// Pinned to the screen's full client area. Hosts one page at a time, and shows the
+// Pinned to the screen's work area. Hosts one page at a time, and shows the
 // feedback the pages give while its window exists.
 class CMainFrame : public CFrameWnd, private IFeedback {
 public:

@@ -18,3 +18,9 @@ folder=$1 arch=$2 version=$3 msi=$(realpath -m "$4")
 attributes=$((0x10 | 0x80))
 [ "$arch" = x64 ] && attributes=$((attributes | 0x100))
 msibuild "$msi" -q "UPDATE \`Component\` SET \`Attributes\` = $attributes WHERE \`Component\` = 'Settings'"
+# The uninstall entry's folder and size: ARPINSTALLLOCATION set from INSTALLDIR once costing has
+# resolved it (type 51 sets a property; wixl schedules its own custom actions as deferred), and
+# ARPSIZE, in kilobytes, from the files installed.
+msibuild "$msi" -q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('SetInstallLocation', 51, 'ARPINSTALLLOCATION', '[INSTALLDIR]')"
+msibuild "$msi" -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('SetInstallLocation', 1001)"
+msibuild "$msi" -q "INSERT INTO \`Property\` (\`Property\`, \`Value\`) VALUES ('ARPSIZE', '$(du -sk --apparent-size "$folder" | cut -f1)')"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows release into dist/ (or the folder given): for x86 and x64 an installer
 # (KorvelEM4305-<version>-<arch>.msi) and a zip of the same files to unpack and run. Both hold
-# the program, its settings file with every setting explained, the operator's guide and, kept
-# apart in demo/, the simulated reader library with its scenario and a note. The x86 package
-# is the one for the reader maker's 32-bit library. The maker's library is not shipped.
+# the program, its settings file with every setting explained, the operator's guide in English
+# and in Chinese and, kept apart in demo/, the simulated reader library with its scenario and a
+# note. The x86 package is the one for the reader maker's 32-bit library. The maker's library is
+# not shipped.
 # usage: package.sh [output folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,7 @@ for preset in win64 win32; do
     >"$log" 2>&1 || { cat "$log"; exit 1; }
 done
 /usr/bin/python3 scripts/guide-html.py docs/guide.md "$stage/Guide.html" "KorvelEM4305 $version: operator's guide" >/dev/null
+/usr/bin/python3 scripts/guide-html.py docs/guide.zh-CN.md "$stage/Guide.zh-CN.html" "KorvelEM4305 $version 操作指南" zh-CN >/dev/null
 
 mkdir -p "$dist"
 for arch in x86 x64; do
@@ -28,7 +30,7 @@ for arch in x86 x64; do
   name=KorvelEM4305-$version-$arch
   folder=$stage/$name
   mkdir -p "$folder/demo"
-  cp "$bin/KorvelEM4305.exe" release/KorvelEM4305.ini "$stage/Guide.html" "$folder/"
+  cp "$bin/KorvelEM4305.exe" release/KorvelEM4305.ini "$stage/Guide.html" "$stage/Guide.zh-CN.html" "$folder/"
   cp "$bin/KorvelRD.Dll" release/demo/KorvelRD.scenario release/demo/README.txt "$folder/demo/"
   # Without their debugging sections the binaries shrink to less than half.
   "$([ $arch = x64 ] && echo x86_64 || echo i686)-w64-mingw32-strip" -s "$folder/KorvelEM4305.exe" "$folder/demo/KorvelRD.Dll"

@@ -3,8 +3,9 @@
 # usage: release-test.sh <dist folder> <version> <korvel-e2e.exe> <out folder> <check>
 #   contents  both architectures: the zip and the installer hold the same expected files, the
 #             version everywhere, binaries of their architecture importing only Windows' DLLs
-#   msi       the x64 installer in a copy of the x11 Wine prefix: silent install, the program
-#             started from Program Files with the simulated reader beside it, an upgrade by a
+#   msi       the x64 installer in a copy of the x11 Wine prefix: silent install with its
+#             uninstall entry's folder and size, the program started from Program Files with the
+#             simulated reader beside it, the x86 installer refused meanwhile, an upgrade by a
 #             newer installer, and a silent uninstall that leaves only the operator's files
 #   zip       the x64 zip unpacked into a folder with non-ASCII characters, started likewise
 set -euo pipefail
@@ -17,6 +18,7 @@ if [ $# -ne 5 ]; then
 fi
 dist=$(realpath "$1") version=$2 driver=$(realpath "$3") out=$4 check=$5
 files='Guide.html
+Guide.zh-CN.html
 KorvelEM4305.exe
 KorvelEM4305.ini
 demo/KorvelRD.Dll
@@ -60,8 +62,14 @@ check_contents() {
       "$(strings -el "$folder/KorvelEM4305.exe" | grep -x -A1 "$field" | sed -n 2p)"
   done
   bash "$root/scripts/check-binaries.sh" "$preset" "$folder" >/dev/null || bash "$root/scripts/check-binaries.sh" "$preset" "$folder"
-  grep -q 'load KorvelRD.dll fial!' "$folder/Guide.html" || fail "$name: the guide does not say what a missing library looks like"
-  expect "$name: pictures in the guide" 8 "$(grep -o 'src="data:image/png' "$folder/Guide.html" | wc -l)"
+  for guide in Guide.html Guide.zh-CN.html; do
+    grep -q 'load KorvelRD.dll fial!' "$folder/$guide" || fail "$name: $guide does not say what a missing library looks like"
+    expect "$name: pictures in $guide" 8 "$(grep -o 'src="data:image/png' "$folder/$guide" | wc -l)"
+  done
+  # The Chinese guide is written in Chinese: most of its letters outside tags are Han characters.
+  expect "$name: Guide.zh-CN.html's language" zh-CN "$(sed -n 's/^<html lang="\([^"]*\)">$/\1/p' "$folder/Guide.zh-CN.html")"
+  han_share=$(/usr/bin/python3 -c 'import re,sys; t=re.sub(r"<[^>]*>|data:[^\"]*","",open(sys.argv[1],encoding="utf-8").read()); h=len(re.findall(r"[\u4e00-\u9fff]",t)); l=len(re.findall(r"[A-Za-z]",t)); print(100*h//max(h+l//5,1))' "$folder/Guide.zh-CN.html")
+  [ "$han_share" -ge 50 ] || fail "$name: Guide.zh-CN.html is not mainly Chinese ($han_share % of its words)"
   echo "release-test contents: $name.zip and $name.msi hold the same $(echo "$files" | wc -l) files, version $version"
 }
 
@@ -91,7 +99,11 @@ display_version() {
   wine_quiet reg query "$1" /v DisplayVersion
   tr -d '\r' <"$work/wine.out" | awk '/DisplayVersion/ {print $3}'
 }
-shortcuts() { find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/*' -name 'KorvelEM4305 (x64).lnk'; }
+shortcuts() { find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/*' -name 'KorvelEM4305 (x64)*.lnk' -printf '%f\n' | sort; }
+uninstall_value() {
+  wine_quiet reg query "$1" /v "$2"
+  tr -d '\r' <"$work/wine.out" | awk -v name="$2" '$1 == name {sub(/^ *[^ ]+ +[^ ]+ +/, ""); print}'
+}
 
 msiexec_timed() {
   local start
@@ -101,7 +113,7 @@ msiexec_timed() {
 }
 
 check_msi() {
-  local msi=$dist/KorvelEM4305-$version-x64.msi installed entry newer folder
+  local msi=$dist/KorvelEM4305-$version-x64.msi installed entry newer folder size
   private_prefix
   installed=$WINEPREFIX/drive_c/Program\ Files/KorvelEM4305
   msiexec_timed /i "$msi"
@@ -109,8 +121,18 @@ check_msi() {
   entry=$(uninstall_entries)
   [ -n "$entry" ] || fail "no Add/Remove Programs entry \"KorvelEM4305 (x64)\" after the install"
   expect "Add/Remove Programs entry's version" "$version" "$(display_version "$entry")"
-  [ -n "$(shortcuts)" ] || fail "no Start-menu shortcut \"KorvelEM4305 (x64)\" after the install"
+  expect "Start-menu shortcuts after the install" "$(printf 'KorvelEM4305 (x64) Guide (Chinese).lnk\nKorvelEM4305 (x64) Guide.lnk\nKorvelEM4305 (x64).lnk')" "$(shortcuts)"
+  expect "Add/Remove Programs entry's folder" 'C:\Program Files\KorvelEM4305\' "$(uninstall_value "$entry" InstallLocation)"
+  # Windows keeps the size as EstimatedSize, Wine's installer as Size.
+  size=$(uninstall_value "$entry" EstimatedSize)
+  size=${size:-$(uninstall_value "$entry" Size)}
+  [ "$((${size:-0}))" -gt 0 ] || fail "the Add/Remove Programs entry has no size"
   start_released "$installed"
+
+  # The other architecture's installer refuses while this one is installed.
+  wine_quiet msiexec /i "$(windows_path "$dist/KorvelEM4305-$version-x86.msi")" /qn \
+    && fail "the x86 installer installed beside the x64 program"
+  [ ! -e "$WINEPREFIX/drive_c/Program Files (x86)/KorvelEM4305" ] || fail "the refused x86 installer left files"
 
   # The operator's own settings survive the upgrade; the program's files are replaced in place.
   echo '; changed by the operator' >>"$installed/KorvelEM4305.ini"

@@ -268,22 +268,59 @@ TEST_F(ShellTest, SplitBarCanBeDragged)
     EXPECT_EQ(splitter.GetRowHeight(0), 200);
 }
 
-TEST_F(ShellTest, FrameIsPinnedToTheScreen)
+TEST_F(ShellTest, FrameIsPinnedToTheWorkAreaWithItsStatusBarInside)
 {
-    const int width = ::GetSystemMetrics(SM_CXFULLSCREEN);
-    const int height = ::GetSystemMetrics(SM_CYFULLSCREEN);
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     ::SetWindowPos(Frame().m_hWnd, nullptr, 50, 60, 400, 300, SWP_NOZORDER);
     RECT rc = Frame().GetWindowRect();
-    EXPECT_EQ(rc.left, 0);
-    EXPECT_EQ(rc.top, 0);
-    EXPECT_EQ(rc.right - rc.left, width);
-    EXPECT_EQ(rc.bottom - rc.top, height);
+    EXPECT_EQ(rc.left, work.left);
+    EXPECT_EQ(rc.top, work.top);
+    EXPECT_EQ(rc.right, work.right);
+    EXPECT_EQ(rc.bottom, work.bottom);
+    EXPECT_LE(StatusBar().GetWindowRect().bottom, work.bottom);
 
     // A move that keeps the size stays where it was put.
     ::SetWindowPos(Frame().m_hWnd, nullptr, 30, 40, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
     rc = Frame().GetWindowRect();
     EXPECT_EQ(rc.left, 30);
     EXPECT_EQ(rc.top, 40);
+}
+
+// Tab goes through a page row by row as it is laid out, and never stops on a display.
+TEST_F(ShellTest, TabOrderFollowsThePageLayout)
+{
+    const struct {
+        UINT command;
+        std::vector<int> order;
+    } pages[] = {
+        {ID_SET_PORT, {IDC_PORT_COMBO_BAUD, IDC_PORT_COMBO_PORT, IDC_PORT_CONNECT, IDC_PORT_MODEL, IDC_PORT_DLLVER, IDC_PORT_GET,
+                       IDC_PORT_CHECK_T5557, IDC_PORT_CHECK_ATA5567, IDC_PORT_CHECK_ATA5577, IDC_PORT_CHECK_ISO11784,
+                       IDC_PORT_CHECK_EM4469, IDC_PORT_CHECK_EM4205, IDC_PORT_CHECK_EM4305, IDC_PORT_CHECK_EM4001,
+                       IDC_PORT_CHECK_HITAGS32, IDC_PORT_CHECK_HITAGS256, IDC_PORT_CHECK_HITAGS2048}},
+        {ID_TOOLS_FORMAT_EM, {IDC_BATCH_CHIPTYPE, IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_PASSWORD, IDC_BATCH_CHECK_CHANGEPW,
+                              IDC_BATCH_NEWPASSWORD, IDC_FMTEM_HEXID, IDC_FMTEM_DECID, IDC_BATCH_CHECK_CONTINUOUS,
+                              IDC_BATCH_CHECK_INCREASE, IDC_BATCH_READ, IDC_BATCH_WRITE, IDC_BATCH_CHECK_FROMFILE,
+                              IDC_BATCH_MSGLIST}},
+        {ID_TOOLS_FORMAT_ANIMAL, {IDC_BATCH_CHIPTYPE, IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_PASSWORD, IDC_BATCH_CHECK_CHANGEPW,
+                                  IDC_BATCH_NEWPASSWORD, IDC_FMTAN_HEXNATIONAL, IDC_FMTAN_DECNATIONAL,
+                                  IDC_BATCH_CHECK_CONTINUOUS, IDC_FMTAN_HEXCOUNTRY, IDC_FMTAN_DECCOUNTRY,
+                                  IDC_BATCH_CHECK_INCREASE, IDC_FMTAN_HEXUSER, IDC_FMTAN_DECUSER, IDC_BATCH_CHECK_FROMFILE,
+                                  IDC_BATCH_READ, IDC_BATCH_WRITE, IDC_BATCH_MSGLIST}},
+    };
+    for (const auto& expected : pages) {
+        Command(expected.command);
+        const HWND page = Page()->m_hWnd;
+        std::vector<int> order;
+        const HWND first = ::GetNextDlgTabItem(page, nullptr, FALSE);
+        for (HWND item = first; item != nullptr && order.size() < 64;) {
+            order.push_back(::GetDlgCtrlID(item));
+            item = ::GetNextDlgTabItem(page, item, FALSE);
+            if (item == first)
+                break;
+        }
+        EXPECT_EQ(order, expected.order) << "page of command " << expected.command;
+    }
 }
 
 TEST_F(ShellTest, ShowingTheFrameNormallyShowsItMaximized)

@@ -387,6 +387,23 @@ TEST_F(FormatEmPageTest, ContinuousBatchWithIncreaseWrapsAfterTheLargestIdAndSto
     EXPECT_TRUE(reader->calls.empty());
 }
 
+// A run started while an option it locks has the focus moves the focus on to a control that
+// still takes keys, so no focus rectangle is left on a greyed option.
+TEST_F(FormatEmPageTest, StartingARunMovesTheFocusOffTheOptionsItLocks)
+{
+    Press(IDC_BATCH_CHECK_CONTINUOUS);
+    SetText(IDC_FMTEM_HEXID, L"0123456789");
+    ASSERT_EQ(::GetFocus(), page->GetDlgItem(IDC_BATCH_CHECK_CONTINUOUS));
+
+    page->CheckDlgButton(IDC_BATCH_WRITE, BST_CHECKED);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BATCH_WRITE, BN_CLICKED));
+
+    ASSERT_EQ(page->Engine().Run(), BatchRun::ContinuousBatch);
+    const HWND focus = ::GetFocus();
+    EXPECT_TRUE(::IsChild(page->m_hWnd, focus));
+    EXPECT_TRUE(::IsWindowEnabled(focus));
+}
+
 TEST_F(FormatEmPageTest, ABatchReadsTheChipAfterEachCountUnlessTheSettingsFileTurnsTheCheckOff)
 {
     // The T55x7 read answers at once: one read remembers the tag counted.
