@@ -596,6 +596,44 @@ void GuidePictures(const SScenarioContext& context)
     });
 }
 
+std::wstring RectText(const RECT& rc)
+{
+    return L"(" + std::to_wstring(rc.left) + L"," + std::to_wstring(rc.top) + L")-(" + std::to_wstring(rc.right) + L"," +
+           std::to_wstring(rc.bottom) + L")";
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+// The main window at the desktop's resolution (run-e2e.sh's KORVEL_E2E_SCREEN): the whole frame,
+// its status bar and a batch page inside the work area, and a picture of it.
+void Frame(const SScenarioContext& context)
+{
+    CProgramRun run(context.binDir, L"frame");
+    CUiDriver ui(run);
+    StartWithReader(run, ui);
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    HWND page = OpenBatchPageForT55x7(ui);
+    RECT work{}, frame{}, status{}, shown{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(ui.MainWindow(), &frame);
+    HWND statusBar = FindWindowExW(ui.MainWindow(), nullptr, STATUSCLASSNAMEW, nullptr);
+    GetWindowRect(statusBar, &status);
+    GetWindowRect(page, &shown);
+    const std::wstring seen = L"work area " + RectText(work) + L", frame " + RectText(frame) + L", status bar " +
+                              RectText(status) + L", page " + RectText(shown);
+    Log(seen);
+    if (!IsWindowVisible(statusBar) || !Inside(frame, work) || !Inside(status, work) || !Inside(shown, frame))
+        Fail(L"the frame at " + std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" +
+                 std::to_wstring(GetSystemMetrics(SM_CYSCREEN)),
+             L"frame, status bar and page inside the work area", seen);
+    ui.SaveScreenshot(Screenshot(context, L"frame", std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" +
+                                                        std::to_wstring(GetSystemMetrics(SM_CYSCREEN))));
+    ui.CloseProgram();
+}
+
 void PageCommands(const SScenarioContext& context)
 {
     CProgramRun run(context.binDir, L"page-commands");
@@ -622,6 +660,7 @@ void RunScenario(const std::wstring& name, const SScenarioContext& context)
         {L"demo", Demo},
         {L"released-program", ReleasedProgram},
         {L"guide", GuidePictures},
+        {L"frame", Frame},
     };
     const auto found = scenarios.find(name);
     if (found == scenarios.end())

@@ -22,6 +22,7 @@ public:
 
     // Waits for the main window with its caption; fails on any message box meanwhile.
     void WaitForMainWindow();
+    HWND MainWindow() const { return m_main; }
 
     // Chooses a menu item by its popup's and its own text, as the menu bar shows them.
     void ChooseMenu(const std::wstring& popup, const std::wstring& item);

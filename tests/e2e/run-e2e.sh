@@ -2,7 +2,8 @@
 # Runs one whole-program scenario: the UI driver under 64-bit Wine, inside a Wine virtual
 # desktop (caption bars drawn, no per-window cost) on a private Xvfb display.
 # usage: run-e2e.sh <korvel-e2e.exe> <bin folder> <out folder> <scenario>
-# Prints the scenario's log and exits 0 when the scenario passed.
+# Prints the scenario's log and exits 0 when the scenario passed. The screen is 1280x1024 unless
+# KORVEL_E2E_SCREEN gives another size (WIDTHxHEIGHT).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/env.sh"
@@ -10,8 +11,9 @@ if [ $# -ne 4 ]; then
   echo "usage: $0 <korvel-e2e.exe> <bin folder> <out folder> <scenario>" >&2
   exit 2
 fi
+screen=${KORVEL_E2E_SCREEN:-1280x1024}
 if [ -z "${KORVEL_E2E_ON_XVFB:-}" ]; then
-  KORVEL_E2E_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  KORVEL_E2E_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen}x24" "$0" "$@"
 fi
 driver=$(realpath "$1") bin=$(realpath "$2") out=$3 scenario=$4
 mkdir -p "$out"
@@ -38,7 +40,7 @@ take_pictures() {
 take_pictures &
 photographer=$!
 # Wine's helper processes inherit the standard streams; keep them off the caller's pipes.
-"$WINE64" explorer "/desktop=korvel-$scenario-$$,1280x1024" \
+"$WINE64" explorer "/desktop=korvel-$scenario-$$,$screen" \
   "$(windows_path "$driver")" "$scenario" "$(windows_path "$bin")" "$(windows_path "$out")" \
   "$(windows_path "$result")" >/dev/null 2>&1 </dev/null
 kill "$photographer"
