@@ -1,6 +1,5 @@
 #include "batch/ProductionRecord.h"
 
-#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -10,21 +9,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 std::string Optional(const std::optional<long long>& number)
 {
     return number ? std::to_string(*number) : std::string();
-}
-
-std::string IsoDate(const RecordTime& time)
-{
-    char text[16] = {};
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", time.year, time.month, time.day);
-    return text;
-}
-
-// ISO 8601 with milliseconds, "Z" for UTC.
-std::string IsoTime(const RecordTime& time)
-{
-    char text[24] = {};
-    std::snprintf(text, sizeof text, "T%02d:%02d:%02d.%03dZ", time.hour, time.minute, time.second, time.millisecond);
-    return IsoDate(time) + text;
 }
 
 } // namespace
@@ -88,17 +72,4 @@ std::string_view ChipTypeName(ChipType chip)
         return "T55X7";
     }
     return {};
-}
-
-std::string CsvField(std::string_view text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "batch/BatchEngine.h"
 #include "batch/IdentityKind.h"
-#include "ledger/RecordTime.h"
+#include "ledger/Journal.h"
 
 #include <optional>
 #include <string>
@@ -40,6 +40,3 @@ RecordRow CountedTagRow(const CIdentityKind& kind, BatchRun run, const TickResul
 
 // The chip type as the chip type list shows it.
 std::string_view ChipTypeName(ChipType chip);
-// A field as RFC 4180 writes it: quoted, with its quotes doubled, when it holds a
-// comma, a quote or a line break.
-std::string CsvField(std::string_view text);

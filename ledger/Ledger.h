@@ -28,17 +28,20 @@ std::string_view StopNote(StopReason reason);
 // One entry, as a station puts it on the ledger. Texts are UTF-8.
 struct LedgerEntry {
     EntryState state = EntryState::Reserved;
-    std::string kind;     // the identity's kind: the batch page's name in the record
+    std::string kind;     // the identity's kind: the name of the page that writes it (the record's Page)
     std::string identity; // hexadecimal digits, as recorded; empty on a run's entries
+    std::string countryCode, nationalCode; // an animal identity's codes in decimal; empty otherwise
     RecordTime time;      // the station's clock, UTC
+    int utcOffsetMinutes = 0; // the station's local time less UTC, when the entry was made
     std::string station;  // the computer's name
     std::string port;     // the reader's, as "COM3"
-    std::string page;
+    std::string page;     // the same as kind on the batch pages
     std::string chip;       // the chip type, as the chip type list names it
     std::string chipSerial; // the chip's own serial in hexadecimal; empty when the chip has none
     long long run = 0;      // the station's run number (see CLedger::LastRun)
     std::optional<long long> counter;
-    std::optional<long long> listLine; // the list file's line number, from 1
+    std::optional<long long> listEntry; // the list's entry number, from 1
+    std::optional<long long> listLine;  // the list file's line number, from 1
     std::string listFile;
     std::string note;
 };
@@ -63,7 +66,7 @@ public:
     // keeps the series from starting.
     virtual std::optional<LedgerFailure> Load() = 0;
     // The latest state of an identity (when, where, by which run), or nothing when it was
-    // never issued.
+    // never issued. An animal identity's codes are not kept: they are in its digits.
     virtual std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const = 0;
     // The counted entry of the chip with this serial, or nothing.
     virtual std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const = 0;

@@ -4,54 +4,174 @@
 
 namespace {
 
+constexpr char kPacked = 1;
+constexpr char kRaw = 0;
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
 bool HoldsIdentity(EntryState state)
 {
     return state == EntryState::Reserved || state == EntryState::Counted || state == EntryState::WrittenNotVerified;
 }
 
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool Earlier(const RecordTime& a, const RecordTime& b)
+{
+    const auto fields = [](const RecordTime& t) {
+        return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+    };
+    return fields(a) < fields(b);
+}
+
 } // namespace
 
-std::string CLedgerView::Key(std::string_view first, std::string_view second)
+// The kind's number, then the identity: two digits to a byte when it is an even number
+// of hexadecimal digits (any case), as it is otherwise.
+std::string CLedgerView::Key(std::uint32_t kind, std::string_view identity)
 {
-    std::string key(first);
-    key += '\0';
-    key += second;
+    std::string key{static_cast<char>(kind & 0xFF), static_cast<char>(kind >> 8)};
+    const bool packable = identity.size() % 2 == 0 &&
+                          std::all_of(identity.begin(), identity.end(), [](char c) { return HexValue(c) >= 0; });
+    if (!packable)
+        return key + kRaw + std::string(identity);
+    key += kPacked;
+    for (std::size_t i = 0; i < identity.size(); i += 2)
+        key += static_cast<char>(HexValue(identity[i]) << 4 | HexValue(identity[i + 1]));
     return key;
+}
+
+std::uint32_t CLedgerView::Intern(std::string_view text, std::uint32_t& hint)
+{
+    if (hint < m_texts.size() && m_texts[hint] == text)
+        return hint;
+    if (const std::optional<std::uint32_t> known = Known(text))
+        return hint = *known;
+    const std::string& stored = m_texts.emplace_back(text);
+    hint = static_cast<std::uint32_t>(m_texts.size() - 1);
+    m_textIds.emplace(stored, hint);
+    return hint;
+}
+
+void CLedgerView::Expect(std::size_t identities)
+{
+    m_identities.reserve(m_identities.size() + identities);
+    m_chips.reserve(m_chips.size() + identities);
+}
+
+std::optional<std::uint32_t> CLedgerView::Known(std::string_view text) const
+{
+    const auto found = m_textIds.find(text);
+    return found == m_textIds.end() ? std::nullopt : std::optional(found->second);
 }
 
 void CLedgerView::Add(const LedgerEntry& entry)
 {
-    long long& run = m_runs[Key(entry.station, entry.port)];
+    const std::uint32_t station = Intern(entry.station, m_hints.station);
+    const std::uint32_t port = Intern(entry.port, m_hints.port);
+    long long& run = m_runs[{station, port}];
     run = std::max(run, entry.run);
     if (!HoldsIdentity(entry.state))
         return;
-    m_identities.insert_or_assign(Key(entry.kind, entry.identity), entry);
-    if (entry.state == EntryState::Counted && !entry.chipSerial.empty())
-        m_chips.insert_or_assign(entry.chipSerial, entry);
+    const Held held{entry.state,
+                    entry.time,
+                    entry.utcOffsetMinutes,
+                    station,
+                    port,
+                    Intern(entry.kind, m_hints.kind),
+                    Intern(entry.chip, m_hints.chip),
+                    Intern(entry.listFile, m_hints.listFile),
+                    entry.run,
+                    entry.counter,
+                    entry.listEntry,
+                    entry.listLine,
+                    entry.chipSerial};
+    const auto [at, added] = m_identities.try_emplace(Key(held.kind, entry.identity), held);
+    // One station's entries come in the order it made them; between stations the later
+    // time tells, as far as their clocks agree.
+    const bool sameStation = at->second.station == station && at->second.port == port;
+    if (!added && (sameStation || !Earlier(entry.time, at->second.time)))
+        at->second = held;
+    if (held.state == EntryState::Counted && !held.chipSerial.empty())
+        m_chips.insert_or_assign(held.chipSerial, &*at);
 }
 
 void CLedgerView::Clear()
 {
-    m_identities.clear();
     m_chips.clear();
+    m_identities.clear();
     m_runs.clear();
+    m_textIds.clear();
+    m_texts.clear();
+    m_hints = {};
+}
+
+LedgerEntry CLedgerView::Entry(const Identities::value_type& held) const
+{
+    const auto& [key, value] = held;
+    LedgerEntry entry;
+    entry.state = value.state;
+    entry.kind = m_texts[value.kind];
+    entry.page = entry.kind;
+    if (key[2] == kRaw) {
+        entry.identity = key.substr(3);
+    } else {
+        for (std::size_t i = 3; i < key.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(key[i]);
+            entry.identity += kHexDigits[byte >> 4];
+            entry.identity += kHexDigits[byte & 0xF];
+        }
+    }
+    entry.time = value.time;
+    entry.utcOffsetMinutes = value.utcOffsetMinutes;
+    entry.station = m_texts[value.station];
+    entry.port = m_texts[value.port];
+    entry.chip = m_texts[value.chip];
+    entry.chipSerial = value.chipSerial;
+    entry.run = value.run;
+    entry.counter = value.counter;
+    entry.listEntry = value.listEntry;
+    entry.listLine = value.listLine;
+    entry.listFile = m_texts[value.listFile];
+    return entry;
 }
 
 std::optional<LedgerEntry> CLedgerView::Find(std::string_view kind, std::string_view identity) const
 {
-    const auto found = m_identities.find(Key(kind, identity));
-    return found == m_identities.end() ? std::nullopt : std::optional(found->second);
+    const std::optional<std::uint32_t> kindId = Known(kind);
+    if (!kindId)
+        return std::nullopt;
+    const auto found = m_identities.find(Key(*kindId, identity));
+    return found == m_identities.end() ? std::nullopt : std::optional(Entry(*found));
 }
 
 std::optional<LedgerEntry> CLedgerView::FindChip(std::string_view chipSerial) const
 {
     const auto found = m_chips.find(std::string(chipSerial));
-    return found == m_chips.end() ? std::nullopt : std::optional(found->second);
+    if (found == m_chips.end())
+        return std::nullopt;
+    // The chip's identity may have moved on since, at an operator's override.
+    const Held& held = found->second->second;
+    if (held.state != EntryState::Counted || held.chipSerial != chipSerial)
+        return std::nullopt;
+    return Entry(*found->second);
 }
 
 long long CLedgerView::LastRun(std::string_view station, std::string_view port) const
 {
-    const auto found = m_runs.find(Key(station, port));
+    const std::optional<std::uint32_t> stationId = Known(station);
+    const std::optional<std::uint32_t> portId = Known(port);
+    if (!stationId || !portId)
+        return 0;
+    const auto found = m_runs.find({*stationId, *portId});
     return found == m_runs.end() ? 0 : found->second;
 }
 
