@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <sddl.h>
+#include <shlobj.h>
+
 #include <memory>
 
 namespace {
@@ -83,6 +87,51 @@ bool EndsWithLineEnd(HANDLE file, LONGLONG size)
     return ::ReadFile(file, &last, 1, &read, &at) && read == 1 && last == '\n';
 }
 
+// Opens a record file to append to it, waiting a moment while another process writes it.
+HANDLE OpenToAppend(const std::wstring& path)
+{
+    for (int attempt = 0;; ++attempt) {
+        const HANDLE handle = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_SHARING_VIOLATION || attempt == 50)
+            return handle;
+        ::Sleep(20);
+    }
+}
+
+// Whether a file can be made in the folder: a portable copy's folder takes files, an
+// installed copy's does not on an operator's account.
+bool CanWriteIn(const std::wstring& folder)
+{
+    const std::wstring probe = folder + L"\\records-probe-" + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
+    const HANDLE handle = ::CreateFileW(LongPath(FullPath(probe)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(handle);
+    return true;
+}
+
+// %ProgramData%\KorvelEM4305\records, the program's folder there made so that every
+// account of the station may add and change files in it (Users: modify, inherited).
+std::wstring SharedRecordsFolder()
+{
+    wchar_t* programData = nullptr;
+    std::wstring root = L"C:\\ProgramData";
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &programData)))
+        root = programData;
+    ::CoTaskMemFree(programData);
+    const std::wstring program = root + L"\\KorvelEM4305";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;0x1301bf;;;BU)", SDDL_REVISION_1,
+                                                               &descriptor, nullptr)) {
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        ::CreateDirectoryW(program.c_str(), &attributes);
+        ::LocalFree(descriptor);
+    }
+    return program + L"\\records";
+}
+
 struct HandleCloser {
     void operator()(HANDLE handle) const { ::CloseHandle(handle); }
 };
@@ -92,7 +141,9 @@ using FileHandle = std::unique_ptr<void, HandleCloser>;
 
 CRecordFile CRecordFile::Configured()
 {
-    std::wstring folder = ReadTextSetting(L"Records", L"Folder", L"records");
+    std::wstring folder = ReadTextSetting(L"Records", L"Folder", L"");
+    if (folder.empty())
+        return CRecordFile(CanWriteIn(PathBesideExecutable(L"")) ? PathBesideExecutable(L"\\records") : SharedRecordsFolder());
     if (!IsAbsolute(folder))
         folder = PathBesideExecutable(L"\\" + folder);
     return CRecordFile(folder);
@@ -106,30 +157,38 @@ CRecordFile::CRecordFile(const std::wstring& folder) : m_folder(FullPath(folder)
 
 std::optional<RecordFailure> CRecordFile::Check(const RecordTime& time) const
 {
-    return Write(time, {});
+    return Write(Utf8ToWide(RecordFileName(time)), RecordHeaderLine(), {});
 }
 
 std::optional<RecordFailure> CRecordFile::Append(const RecordRow& row) const
 {
-    return Write(row.time, RecordLine(row));
+    return Write(Utf8ToWide(RecordFileName(row.time)), RecordHeaderLine(), RecordLine(row));
 }
 
-// Appending access alone (and reading): nothing written before can be overwritten.
-std::optional<RecordFailure> CRecordFile::Write(const RecordTime& time, const std::string& line) const
+std::optional<LedgerFailure> CRecordFile::Append(const std::string& fileName, const std::string& header,
+                                                 const std::string& line)
+{
+    if (const std::optional<RecordFailure> failure = Write(Utf8ToWide(fileName), header, line))
+        return LedgerFailure{failure->path, failure->reason};
+    return std::nullopt;
+}
+
+// Appending access alone (and reading): nothing written before can be overwritten. Other
+// processes may read the file meanwhile, and wait to write it.
+std::optional<RecordFailure> CRecordFile::Write(const std::wstring& fileName, const std::string& header,
+                                                const std::string& line) const
 {
     if (const std::optional<RecordFailure> failure = CreateFolder(m_folder))
         return failure;
-    const std::wstring path = m_folder + L"\\" + Utf8ToWide(RecordFileName(time));
-    const HANDLE handle = ::CreateFileW(LongPath(path).c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                       nullptr);
+    const std::wstring path = m_folder + L"\\" + fileName;
+    const HANDLE handle = OpenToAppend(LongPath(path));
     if (handle == INVALID_HANDLE_VALUE)
         return Failure(path);
     const FileHandle file(handle);
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(handle, &size))
         return Failure(path);
-    std::string text = size.QuadPart == 0 ? RecordHeaderLine() : std::string();
+    std::string text = size.QuadPart == 0 ? header : std::string();
     // A line cut short by a full disk stays a line of its own: the next row starts on a new one.
     if (size.QuadPart > 0 && !EndsWithLineEnd(handle, size.QuadPart))
         text = "\r\n";
@@ -137,6 +196,24 @@ std::optional<RecordFailure> CRecordFile::Write(const RecordTime& time, const st
     if (!WriteAll(handle, text) || !::FlushFileBuffers(handle))
         return Failure(path);
     return std::nullopt;
+}
+
+int UtcOffsetMinutesNow()
+{
+    SYSTEMTIME utc{};
+    SYSTEMTIME local{};
+    ::GetSystemTime(&utc);
+    FILETIME utcTime{};
+    FILETIME localTime{};
+    if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) || !::SystemTimeToFileTime(&utc, &utcTime) ||
+        !::SystemTimeToFileTime(&local, &localTime))
+        return 0;
+    const auto ticks = [](const FILETIME& time) {
+        return static_cast<long long>(ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
+    };
+    constexpr long long kTicksPerMinute = 600000000;
+    const long long difference = ticks(localTime) - ticks(utcTime);
+    return static_cast<int>((difference + (difference < 0 ? -1 : 1) * kTicksPerMinute / 2) / kTicksPerMinute);
 }
 
 RecordTime RecordTimeNow()
