@@ -92,13 +92,44 @@ std::string CAnimalIdentityKind::CounterLine(BatchRun, long long counter, std::s
     return "Tag Counter: " + std::to_string(counter) + (suffix.empty() ? "" : " ") + std::string(suffix);
 }
 
+namespace {
+
+std::uint64_t CountryCode(const IdentityBytes& identity)
+{
+    return std::uint64_t{identity[CAnimalIdentityKind::kNationalBytes]} << 8 | identity[CAnimalIdentityKind::kNationalBytes + 1];
+}
+
+std::uint64_t NationalCode(const IdentityBytes& identity)
+{
+    return FortyBitNumber(std::span<const unsigned char, CAnimalIdentityKind::kNationalBytes>(identity.data(),
+                                                                                           CAnimalIdentityKind::kNationalBytes));
+}
+
+} // namespace
+
+IdentityDoubts CAnimalIdentityKind::Doubts(const IdentityBytes& identity) const
+{
+    IdentityDoubts doubts;
+    const std::uint64_t national = NationalCode(identity);
+    const std::uint64_t country = CountryCode(identity);
+    if (national > kNationalCodeMax)
+        doubts.refusals.push_back("国内代码 " + std::to_string(national) + " 大于 274877906943，标签无法携带/National code " +
+                                  std::to_string(national) + " is above 274877906943: no tag can carry it.");
+    if (country > kCountryCodeMax)
+        doubts.refusals.push_back("国家代码 " + std::to_string(country) + " 大于 1023，标签无法携带/Country code " +
+                                  std::to_string(country) + " is above 1023: no tag can carry it.");
+    if (country == 999)
+        doubts.warnings.push_back("国家代码 999 是测试标签的代号/Country code 999 marks test tags.");
+    if (country == 0)
+        doubts.warnings.push_back("国家代码为 0/The country code is 0.");
+    return doubts;
+}
+
 RecordedIdentity CAnimalIdentityKind::Recorded(const IdentityBytes& identity) const
 {
     const auto country = identity.begin() + kNationalBytes;
     const auto user = identity.begin() + kCodesAndFlags;
     IdentityBytes codes(identity.begin(), country + kCountryBytes);
     codes.insert(codes.end(), user, user + kUserBytes);
-    const std::uint64_t countryCode = std::uint64_t{country[0]} << 8 | country[1];
-    const std::uint64_t nationalCode = FortyBitNumber(std::span<const unsigned char, kNationalBytes>(identity.data(), kNationalBytes));
-    return {BytesToHexA(codes), std::to_string(countryCode), std::to_string(nationalCode)};
+    return {BytesToHexA(codes), std::to_string(CountryCode(identity)), std::to_string(NationalCode(identity))};
 }

@@ -47,4 +47,7 @@ public:
     // National code, country code and user data as the 20 digits of a list line, and
     // the two codes in decimal.
     RecordedIdentity Recorded(const IdentityBytes& identity) const override;
+    // Refused: a national code above 2^38-1 or a country code above 1023, which the record's
+    // bits cannot hold. Warned: country code 999 (test tags) and 0.
+    IdentityDoubts Doubts(const IdentityBytes& identity) const override;
 };

@@ -24,4 +24,6 @@ public:
     std::string_view RecordPageName() const override { return "Write EM4001 Format"; }
     // The ten digits of the ID.
     RecordedIdentity Recorded(const IdentityBytes& identity) const override;
+    // Every ten digits fit the chip.
+    IdentityDoubts Doubts(const IdentityBytes&) const override { return {}; }
 };

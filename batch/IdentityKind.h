@@ -30,6 +30,13 @@ struct RecordedIdentity {
     bool operator==(const RecordedIdentity&) const = default;
 };
 
+// What a series must know of an identity before its first tag. Texts are UTF-8, in the
+// program's two languages.
+struct IdentityDoubts {
+    std::vector<std::string> refusals; // why no tag can carry it: a series does not start
+    std::vector<std::string> warnings; // why it deserves a question before a series starts
+};
+
 // Everything the batch engine needs to know about one kind of identity: how it is
 // read from and written to a tag, compared, increased, taken from an ID list line,
 // and how its counter lines read. One implementation per batch writer page.
@@ -62,4 +69,5 @@ public:
     // The batch writer page of this kind, as the production record names it.
     virtual std::string_view RecordPageName() const = 0;
     virtual RecordedIdentity Recorded(const IdentityBytes& identity) const = 0;
+    virtual IdentityDoubts Doubts(const IdentityBytes& identity) const = 0;
 };

@@ -124,6 +124,34 @@ TEST(AnimalIdentityKind, AReadCarriesAValidIdentityOnlyWithinTheCodesRangesAndWi
         EXPECT_EQ(kKind.CarriesValidIdentity(c.read.data()), c.valid) << c.what;
 }
 
+TEST(AnimalIdentityKind, CodesNoTagCanCarryAreRefusedAndTestOrZeroCountriesWarned)
+{
+    struct Case {
+        const char* entry; // national code, country code and user data, as a list line
+        std::size_t refusals;
+        std::size_t warnings;
+    };
+    const Case cases[] = {
+        {"3FFFFFFFFF03FF000000", 0, 0}, // both codes at their largest
+        {"400000000003FF000000", 1, 0}, // national code 2^38
+        {"FFFFFFFFFF0384000000", 1, 0},
+        {"00000000010400000000", 1, 0}, // country code 1024
+        {"FFFFFFFFFFFFFF000000", 2, 0},
+        {"000000000103E7000000", 0, 1}, // country code 999
+        {"00000000010000000000", 0, 1}, // country code 0
+    };
+    const CAnimalIdentityKind kind;
+    for (const Case& c : cases) {
+        const IdentityDoubts doubts = kind.Doubts(kind.IdentityFromListEntry(c.entry));
+        EXPECT_EQ(doubts.refusals.size(), c.refusals) << c.entry;
+        EXPECT_EQ(doubts.warnings.size(), c.warnings) << c.entry;
+    }
+    const IdentityDoubts national = kind.Doubts(kind.IdentityFromListEntry("4000000000038400ABCD"));
+    ASSERT_EQ(national.refusals.size(), 1u);
+    EXPECT_EQ(national.refusals[0], "国内代码 274877906944 大于 274877906943，标签无法携带/National code 274877906944 "
+                                    "is above 274877906943: no tag can carry it.");
+}
+
 TEST(AnimalIdentityKind, PageValues)
 {
     EXPECT_EQ(kKind.Em4305Configuration(), (std::array<unsigned char, 4>{0x8F, 0x0C, 0x12, 0x00}));

@@ -1,4 +1,7 @@
+#include "batch/AnimalIdentityKind.h"
+#include "batch/Em4001IdentityKind.h"
 #include "batch/IdList.h"
+#include "ledger/MemoryLedger.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -115,4 +118,56 @@ TEST_F(IdListFile, LinesSplitAcrossReadChunksAreJoined)
     const auto entries = ReadIdList(Write(content), 10);
     ASSERT_TRUE(entries.has_value());
     EXPECT_EQ(*entries, (Lines{"0123456789", "9876543210"}));
+}
+
+TEST_F(IdListFile, EveryEntryRemembersItsLineAndEverySkippedLineIsCounted)
+{
+    const auto list = ReadIdListContent(Write("0123456789\n\n0123456789 \r\n012345678\r\n1111111111\r\n"
+                                           "2\n3\n4\n5\n6\n2222222222"),
+                                     10);
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(list->entries, (std::vector<IdListEntry>{{"0123456789", 1}, {"1111111111", 5}, {"2222222222", 11}}));
+    EXPECT_EQ(list->skippedLines, 8);
+    EXPECT_EQ(list->firstSkippedLines, (std::vector<long long>{2, 3, 4, 6, 7}));
+}
+
+TEST(IdListReview, NamesWhatShouldNotBeWrittenAndKeepsTheRestInOrder)
+{
+    const CEm4001IdentityKind kind;
+    CMemoryLedger ledger;
+    LedgerEntry issued;
+    issued.state = EntryState::Counted;
+    issued.kind = std::string(kind.RecordPageName());
+    issued.identity = "AAAAAAAAAA";
+    ledger.Record(issued);
+    IdListContent file;
+    file.entries = {{"01234567GZ", 1}, {"0123456789", 2}, {"aaaaaaaaaa", 3}, {"0123456789", 4},
+                    {"BBBBBBBBBB", 6}, {"01234567g1", 7}, {"0123456789", 8}, {"0123456789", 9},
+                    {"0123456789", 10}, {"0123456789", 11}, {"0123456789", 12}};
+    file.skippedLines = 1;
+    file.firstSkippedLines = {5};
+
+    const IdListReview review = ReviewIdList(file, kind, &ledger);
+    EXPECT_EQ(review.entries, (std::vector<IdListEntry>{{"0123456789", 2}, {"aaaaaaaaaa", 3}, {"BBBBBBBBBB", 6}}));
+    EXPECT_EQ(review.lines, (std::vector<std::string>{
+                                "跳过的行（长度不是 10 个字符）：1（第 5 行）/Lines skipped, not 10 characters long: 1 (line 5)",
+                                "含非十六进制字符的行，不写入：2（第 1, 7 行）/Lines with characters that are not "
+                                "hexadecimal, not written: 2 (lines 1, 7)",
+                                "清单中重复的条目，不再写入：6（第 4, 8, 9, 10, 11, … 行）/Entries repeated in the list, "
+                                "not written again: 6 (lines 4, 8, 9, 10, 11, …)",
+                                "已发行的条目：1（第 3 行）/Entries already issued: 1 (line 3)",
+                            }));
+    EXPECT_TRUE(ReviewIdList(file, kind, nullptr).lines.size() == 3);
+}
+
+TEST(IdListReview, AnAnimalListNamesTheIdentitiesNoTagCanCarry)
+{
+    const CAnimalIdentityKind kind;
+    IdListContent file;
+    file.entries = {{"3FFFFFFFFF03FF000000", 1}, {"4000000000038400ABCD", 2}, {"00000000010400000000", 3},
+                    {"000000000103E7000000", 4}};
+    const IdListReview review = ReviewIdList(file, kind, nullptr);
+    EXPECT_EQ(review.entries, (std::vector<IdListEntry>{{"3FFFFFFFFF03FF000000", 1}, {"000000000103E7000000", 4}}));
+    EXPECT_EQ(review.lines, (std::vector<std::string>{"标签无法携带的动物标识，不写入：2（第 2, 3 行）/Animal identities "
+                                                      "no tag can carry, not written: 2 (lines 2, 3)"}));
 }
