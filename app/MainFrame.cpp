@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "common/CPage.h"
 #include "common/Colours.h"
 #include "framework/ModulePath.h"
 #include "res/resource.h"
@@ -138,9 +139,20 @@ BOOL CMainFrame::ShowPage(int type)
     return FALSE;
 }
 
+bool CMainFrame::PageCanLeave() const
+{
+    auto* page = dynamic_cast<CPage*>(m_pPage);
+    return page == nullptr || page->GetSafeHwnd() == nullptr || page->CanLeave();
+}
+
+bool CMainFrame::CanClose()
+{
+    return PageCanLeave();
+}
+
 void CMainFrame::OnPageCommand(const PageType& page)
 {
-    if (page.create == nullptr)
+    if (page.create == nullptr || !PageCanLeave())
         return;
     if (m_pPage != nullptr)
         m_pPage->DestroyWindow();

@@ -40,6 +40,7 @@ protected:
     bool OnCreateClient(CREATESTRUCTW* cs) override;
     void OnSize(UINT type, int cx, int cy) override;
     bool OnCommand(UINT id, UINT code) override;
+    bool CanClose() override;
 
 private:
     struct Field {
@@ -51,6 +52,7 @@ private:
     };
     bool CreateField(const Field& field);
     void OnPageCommand(const PageType& page);
+    bool PageCanLeave() const;
     void OnHelpTopic();
 
     void ShowTip(const std::wstring& text) override;

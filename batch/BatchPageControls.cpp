@@ -50,11 +50,6 @@ void AddMessageLines(CListBox& list, const std::vector<std::string>& lines)
 
 void EnableDlgItems(HWND dialog, std::initializer_list<int> ids, bool enable)
 {
-    for (const int id : ids) {
-        const HWND item = ::GetDlgItem(dialog, id);
-        // A disabled control that keeps the focus keeps its focus rectangle and takes no keys.
-        if (!enable && item == ::GetFocus())
-            ::SendMessageW(dialog, WM_NEXTDLGCTL, 0, FALSE);
-        ::EnableWindow(item, enable);
-    }
+    for (const int id : ids)
+        ::EnableWindow(::GetDlgItem(dialog, id), enable);
 }

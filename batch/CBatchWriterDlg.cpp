@@ -43,6 +43,7 @@ constexpr wchar_t kRecordNothingWritten[] = L"没有写标签/No tag was written
 constexpr wchar_t kRecordTagWritten[] = L"刚写入的标签/Tag just written: ";
 constexpr wchar_t kRecordFile[] = L"记录文件/Record file: ";
 constexpr wchar_t kRecordReason[] = L"原因/Reason: ";
+constexpr wchar_t kStopSeriesQuestion[] = L"正在批量写卡，是否停止？/A series is running: stop it?";
 
 // Controls switched off while a run lasts, besides the toggle that started it.
 constexpr std::initializer_list<int> kReadRunControls = {IDC_BATCH_WRITE, IDC_BATCH_CHECK_CONTINUOUS,
@@ -291,8 +292,31 @@ void CBatchWriterDlg::SingleRead()
 
 // Writing
 
+bool CBatchWriterDlg::CanLeave()
+{
+    const auto running = [this] {
+        return m_engine.Run() == BatchRun::ContinuousBatch || m_engine.Run() == BatchRun::FromFileBatch;
+    };
+    if (!running())
+        return true;
+    if (AppMessageBox(m_hWnd, kStopSeriesQuestion, nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    // A list may have finished while the question was up.
+    if (running()) {
+        CheckDlgButton(IDC_BATCH_WRITE, BST_UNCHECKED);
+        StopBatch();
+    }
+    return true;
+}
+
 void CBatchWriterDlg::OnWriteToggle()
 {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now - m_lastWritePress < m_repeatPressMs) {
+        CheckDlgButton(IDC_BATCH_WRITE, IsDlgButtonChecked(IDC_BATCH_WRITE) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+        return;
+    }
+    m_lastWritePress = now;
     m_progress.SetPos(0);
     if (IsDlgButtonChecked(IDC_BATCH_WRITE) != BST_CHECKED) {
         StopBatch();
@@ -531,6 +555,13 @@ void CBatchWriterDlg::AddLine(const std::wstring& line)
 
 void CBatchWriterDlg::EnableControls(std::initializer_list<int> ids, bool enable)
 {
+    // A disabled control that kept the focus would keep its focus rectangle and take no keys:
+    // the focus goes to the toggle of the run, which stays enabled.
+    const HWND focus = ::GetFocus();
+    if (!enable && std::ranges::any_of(ids, [&](int id) { return GetDlgItem(id) == focus; })) {
+        const int toggle = IsDlgButtonChecked(IDC_BATCH_READ) == BST_CHECKED ? IDC_BATCH_READ : IDC_BATCH_WRITE;
+        ::SetFocus(GetDlgItem(toggle));
+    }
     EnableDlgItems(m_hWnd, ids, enable);
 }
 

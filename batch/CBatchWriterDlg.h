@@ -65,6 +65,12 @@ public:
 
     const CBatchEngine& Engine() const { return m_engine; }
 
+    // A running series goes only when the operator says so, and then stops as Write stops it.
+    bool CanLeave() override;
+    // A press of Write this soon after the one before is the same press bouncing (a double
+    // click) and is ignored; tests that press faster than any operator set 0.
+    void SetRepeatPressInterval(ULONGLONG milliseconds) { m_repeatPressMs = milliseconds; }
+
 protected:
     // values must outlive the page.
     CBatchWriterDlg(UINT templateId, HWND parent, std::unique_ptr<CIdentityKind> kind, const PageValues& values);
@@ -164,6 +170,8 @@ private:
     bool m_bFillingFields = false;
     // A tick runs to its end before the next: a message box inside one does not start another.
     bool m_bInTick = false;
+    ULONGLONG m_repeatPressMs = 500;
+    ULONGLONG m_lastWritePress = 0;
 
 protected:
     // Made after the kind it works with.

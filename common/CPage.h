@@ -9,6 +9,11 @@
 // other control keeps its defaults unless the page gives an edit field's text
 // a background colour of its own.
 class CPage : public CDialog {
+public:
+    // Asked before the page's window goes (another page chosen, the main window closed):
+    // false keeps the page, and whatever it is doing, where it is.
+    virtual bool CanLeave() { return true; }
+
 protected:
     CPage(UINT templateId, HWND parent) : CDialog(templateId, parent) {}
 

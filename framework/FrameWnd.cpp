@@ -125,7 +125,8 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         ShowPrompt(AFX_IDS_IDLEMESSAGE);
         return 0;
     case WM_CLOSE:
-        DestroyWindow();
+        if (CanClose())
+            DestroyWindow();
         return 0;
     case WM_DESTROY:
         OnDestroy();

@@ -26,6 +26,8 @@ protected:
     virtual void OnSize(UINT type, int cx, int cy);
     // WM_COMMAND: true when handled.
     virtual bool OnCommand(UINT, UINT) { return false; }
+    // Asked when the window is to close (its close box, Alt+F4, Exit): false keeps it open.
+    virtual bool CanClose() { return true; }
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
 

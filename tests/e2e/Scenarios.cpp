@@ -519,7 +519,7 @@ void ReleasedProgram(const SScenarioContext& context)
 // One picture for the operator's guide: the program started with the simulated reader running
 // the scenario, connected, then one page put to use.
 void TakeGuidePicture(const SScenarioContext& context, const std::wstring& what, const std::string& scenario,
-                      const std::function<void(CUiDriver&)>& use)
+                      const std::function<void(CUiDriver&)>& use, bool seriesRunning = false)
 {
     CProgramRun run(context.binDir, L"guide-" + what);
     CUiDriver ui(run);
@@ -527,7 +527,7 @@ void TakeGuidePicture(const SScenarioContext& context, const std::wstring& what,
     Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
     use(ui);
     ui.SaveScreenshot(Screenshot(context, L"guide", what));
-    ui.CloseProgram();
+    ui.CloseProgram(seriesRunning);
 }
 
 void WaitForFilledField(CUiDriver& ui, const std::wstring& step, HWND field)
@@ -581,7 +581,7 @@ void GuidePictures(const SScenarioContext& context)
         TypeHexId(ui, page, L"0100000001");
         StartIncreasingBatch(ui, page);
         ui.WaitForListLines(L"six fed tags", ui.Control(page, kMessages), 6, 60000);
-    });
+    }, true);
     TakeGuidePicture(context, L"write-animal-id", kBlankTags, [](CUiDriver& ui) {
         HWND page = OpenPage(ui, kAnimalBatchPage);
         ui.SelectComboItem(ui.Control(page, kChipType), L"T55X7");
@@ -593,7 +593,7 @@ void GuidePictures(const SScenarioContext& context)
         ui.Click(ui.Control(page, kWriteToggle));
         ui.WaitForToolbarField(L"batch started: tip", kTipField, L"写动物标签/Format to ISO11784/85 mode");
         ui.WaitForListLines(L"six fed tags", ui.Control(page, kMessages), 6, 60000);
-    });
+    }, true);
 }
 
 std::wstring RectText(const RECT& rc)
@@ -634,6 +634,34 @@ void Frame(const SScenarioContext& context)
     ui.CloseProgram();
 }
 
+// A double click on Write starts a series and leaves it running. Closing the main window during
+// the series asks first: No keeps it writing, Yes stops it and the program ends.
+void SeriesGuards(const SScenarioContext& context)
+{
+    CProgramRun run(context.binDir, L"series-guards");
+    CUiDriver ui(run);
+    StartWithReader(run, ui, "latency-scale = 0.2\nfeeder t5577 every=6\n");
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    HWND page = OpenBatchPageForT55x7(ui);
+    TypeHexId(ui, page, L"0100000001");
+    Tick(ui, page, kContinuous);
+    HWND write = ui.Control(page, kWriteToggle);
+    ui.Click(write);
+    ui.Click(write);
+    ui.WaitForToolbarField(L"double press: batch started", kTipField, L"写ID卡/Format to ID mode");
+    HWND list = ui.Control(page, kMessages);
+    ui.WaitForListLines(L"double press: the series writes", list, 2, 30000);
+    if (!ui.IsChecked(write))
+        Fail(L"double press", L"\"Write\" still down", L"up");
+
+    ui.RequestClose();
+    ui.AnswerMessageBox(L"close during the series", L"正在批量写卡，是否停止？/A series is running: stop it?", kAppTitle,
+                        IDNO);
+    const size_t written = ui.ListLines(list).size();
+    ui.WaitForListLines(L"No: the series goes on", list, written + 1, 30000);
+    ui.CloseProgram(true);
+}
+
 void PageCommands(const SScenarioContext& context)
 {
     CProgramRun run(context.binDir, L"page-commands");
@@ -661,6 +689,7 @@ void RunScenario(const std::wstring& name, const SScenarioContext& context)
         {L"released-program", ReleasedProgram},
         {L"guide", GuidePictures},
         {L"frame", Frame},
+        {L"series-guards", SeriesGuards},
     };
     const auto found = scenarios.find(name);
     if (found == scenarios.end())

@@ -11,6 +11,9 @@ namespace {
 
 constexpr wchar_t kMainCaption[] = L"Vantreo 300 Ferrolyn DEMO V1.01";
 constexpr int kMessageBoxTextId = 0xFFFF;
+// The question before a running series is left; the box carries the application title.
+constexpr wchar_t kStopSeriesQuestion[] = L"正在批量写卡，是否停止？/A series is running: stop it?";
+constexpr wchar_t kAppTitle[] = L"Vantreo300 Ferrolyn DEMO V1.01";
 constexpr int kMenuResource = 128;
 // File-name field of the open-file dialog: a combo box holding an edit in the explorer-style
 // dialog, a plain edit in the old style.
@@ -341,7 +344,7 @@ std::vector<std::wstring> CUiDriver::WaitForListLines(const std::wstring& step, 
 }
 
 void CUiDriver::AnswerMessageBox(const std::wstring& step, const std::wstring& expectedText,
-                                 const std::wstring& expectedCaption)
+                                 const std::wstring& expectedCaption, int button)
 {
     HWND box = nullptr;
     WaitUntil(step, L"message box " + Quoted(expectedText), [&] { return (box = FindMessageBox()) != nullptr; },
@@ -351,10 +354,10 @@ void CUiDriver::AnswerMessageBox(const std::wstring& step, const std::wstring& e
     Log(L"message box " + Quoted(caption) + L": " + Quoted(text));
     Expect(step + L": message box text", expectedText, text);
     Expect(step + L": message box caption", expectedCaption, caption);
-    HWND ok = GetDlgItem(box, IDOK);
-    if (!ok)
-        Fail(step, L"an OK button on the message box", L"none");
-    PostMessageW(ok, BM_CLICK, 0, 0);
+    HWND pressed = GetDlgItem(box, button);
+    if (!pressed)
+        Fail(step, L"a button " + std::to_wstring(button) + L" on the message box", L"none");
+    PostMessageW(pressed, BM_CLICK, 0, 0);
     WaitUntil(step + L": message box closes", L"the box gone", [&] { return !IsWindow(box); }, 5000,
               EBoxes::Awaited);
 }
@@ -409,9 +412,17 @@ void CUiDriver::SaveScreenshot(const std::filesystem::path& picture)
     Log(L"screenshot " + shown);
 }
 
-void CUiDriver::CloseProgram()
+void CUiDriver::RequestClose()
 {
+    Log(L"close the main window");
     PostMessageW(m_main, WM_CLOSE, 0, 0);
+}
+
+void CUiDriver::CloseProgram(bool seriesRunning)
+{
+    RequestClose();
+    if (seriesRunning)
+        AnswerMessageBox(L"close the program during a series", kStopSeriesQuestion, kAppTitle, IDYES);
     if (m_run.WaitForExit(kTimeoutMs))
         return;
     FailOnUnexpected(L"close the program", EBoxes::Unexpected);

@@ -49,9 +49,9 @@ public:
     std::vector<std::wstring> WaitForListLines(const std::wstring& step, HWND list, size_t count,
                                                DWORD timeoutMs = kTimeoutMs);
 
-    // Waits for a message box of the program, checks its texts and presses its OK button.
+    // Waits for a message box of the program, checks its texts and presses a button (OK unless told).
     void AnswerMessageBox(const std::wstring& step, const std::wstring& expectedText,
-                          const std::wstring& expectedCaption);
+                          const std::wstring& expectedCaption, int button = IDOK);
     // The program's open-file dialog: types the path into its file-name field and presses Open.
     void AnswerOpenFileDialog(const std::wstring& step, const std::wstring& path);
 
@@ -63,8 +63,11 @@ public:
 
     // Repaints the main window and has a PNG picture of it saved (run-e2e.sh takes it).
     void SaveScreenshot(const std::filesystem::path& picture);
-    // Closes the main window and waits for the process to end.
-    void CloseProgram();
+    // Asks the main window to close, as its close box does, and returns at once.
+    void RequestClose();
+    // Closes the main window and waits for the process to end; with a series running, answers
+    // Yes to the question whether to stop it.
+    void CloseProgram(bool seriesRunning = false);
 
 private:
     std::vector<HWND> TopLevelDialogs() const;

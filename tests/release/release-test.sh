@@ -123,9 +123,9 @@ check_msi() {
   expect "Add/Remove Programs entry's version" "$version" "$(display_version "$entry")"
   expect "Start-menu shortcuts after the install" "$(printf 'KorvelEM4305 (x64) Guide (Chinese).lnk\nKorvelEM4305 (x64) Guide.lnk\nKorvelEM4305 (x64).lnk')" "$(shortcuts)"
   expect "Add/Remove Programs entry's folder" 'C:\Program Files\KorvelEM4305\' "$(uninstall_value "$entry" InstallLocation)"
-  # Windows keeps the size as EstimatedSize, Wine's installer as Size.
+  # Windows shows the size as EstimatedSize; Wine's installer leaves that 0 and keeps it as Size.
   size=$(uninstall_value "$entry" EstimatedSize)
-  size=${size:-$(uninstall_value "$entry" Size)}
+  [ "$((${size:-0}))" -gt 0 ] || size=$(uninstall_value "$entry" Size)
   [ "$((${size:-0}))" -gt 0 ] || fail "the Add/Remove Programs entry has no size"
   start_released "$installed"
 

@@ -23,6 +23,13 @@ inline constexpr int kOptionBoxes[] = {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_CHECK
 template <typename PageClass, UINT command>
 class BatchPageFixture : public PageFixture<PageClass, command> {
 protected:
+    // Tests press Write again within microseconds; the guard against a double click has its own test.
+    void SetUp() override
+    {
+        PageFixture<PageClass, command>::SetUp();
+        if (this->page != nullptr)
+            this->page->SetRepeatPressInterval(0);
+    }
     // A click as the operator makes it: check boxes change state first.
     void Press(int id) const { ::SendMessageW(this->page->GetDlgItem(id), BM_CLICK, 0, 0); }
     void SelectChip(int index) const

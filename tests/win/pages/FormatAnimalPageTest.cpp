@@ -537,7 +537,7 @@ TEST_F(FormatAnimalPageTest, ContinuousReadFillsTheDecimalFieldsSilentlyWithTheC
     Press(IDC_BATCH_READ);
 }
 
-TEST_F(FormatAnimalPageTest, SwitchingPageMidRunStopsTheRun)
+TEST_F(FormatAnimalPageTest, SwitchingPageMidRunStopsTheRunOnceTheOperatorSaysYes)
 {
     Press(IDC_BATCH_CHECK_CONTINUOUS);
     SetCodes(L"0123456789", L"0384", L"ABCDEF");
@@ -545,7 +545,10 @@ TEST_F(FormatAnimalPageTest, SwitchingPageMidRunStopsTheRun)
     CFormatAnimalDlg* const running = page;
     ASSERT_EQ(running->Engine().Run(), BatchRun::ContinuousBatch);
 
+    boxes.Answer(IDYES);
     Command(ID_TOOLS_FORMAT_EM);
+
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"正在批量写卡，是否停止？/A series is running: stop it?"});
 
     EXPECT_EQ(running->GetSafeHwnd(), nullptr);
     EXPECT_EQ(running->Engine().Run(), BatchRun::None);

@@ -560,21 +560,57 @@ TEST_F(FormatEmPageTest, UnreadableListFileWarnsAndAnEmptyListIsNotStarted)
     ::DeleteFileW(path.c_str());
 }
 
-TEST_F(FormatEmPageTest, SwitchingPageMidRunStopsTheRun)
+// Leaving a running series, by another page or by closing the main window, asks first: No keeps
+// the page and the run, Yes stops the run as Write does and goes on.
+TEST_F(FormatEmPageTest, LeavingARunningSeriesAsksAndStopsItOnlyOnYes)
 {
+    constexpr wchar_t kQuestion[] = L"正在批量写卡，是否停止？/A series is running: stop it?";
     Press(IDC_BATCH_CHECK_CONTINUOUS);
     SetText(IDC_FMTEM_HEXID, L"0123456789");
     Press(IDC_BATCH_WRITE);
     CFormatEMDlg* const running = page;
     ASSERT_EQ(running->Engine().Run(), BatchRun::ContinuousBatch);
+    const HWND frame = Frame().m_hWnd;
 
+    boxes.Answer(IDNO, 2);
     Command(ID_CARD_EM4001);
+    Frame().SendMessage(WM_CLOSE);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{kQuestion, kQuestion}));
+    EXPECT_EQ(Page(), running);
+    EXPECT_TRUE(::IsWindow(frame));
+    EXPECT_EQ(running->Engine().Run(), BatchRun::ContinuousBatch);
 
+    boxes.Answer(IDYES);
+    Command(ID_CARD_EM4001);
     EXPECT_EQ(running->GetSafeHwnd(), nullptr);
     EXPECT_EQ(running->Engine().Run(), BatchRun::None);
     reader->calls.clear();
     PumpFor(200);
     EXPECT_TRUE(reader->calls.empty());
+
+    // Without a series nothing is asked.
+    Frame().SendMessage(WM_CLOSE);
+    EXPECT_FALSE(::IsWindow(frame));
+    EXPECT_EQ(boxes.Boxes().size(), 3u);
+}
+
+// A double click on Write is one press: the second, within half a second, neither stops the
+// series the first started nor writes again; a press after that stops it.
+TEST_F(FormatEmPageTest, SecondPressOfWriteWithinHalfASecondIsIgnored)
+{
+    page->SetRepeatPressInterval(500);
+    Press(IDC_BATCH_CHECK_CONTINUOUS);
+    SetText(IDC_FMTEM_HEXID, L"0123456789");
+
+    Press(IDC_BATCH_WRITE);
+    Press(IDC_BATCH_WRITE);
+    EXPECT_EQ(page->Engine().Run(), BatchRun::ContinuousBatch);
+    EXPECT_TRUE(Checked(IDC_BATCH_WRITE));
+
+    ::Sleep(550);
+    Press(IDC_BATCH_WRITE);
+    EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+    EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
 }
 
 } // namespace
