@@ -12,6 +12,8 @@ packages=(
   wine64 xvfb xauth x11-apps imagemagick fonts-wqy-microhei
   # The release: installers, zips and the guide's HTML.
   wixl msitools zip unzip python3-markdown
+  # The database ledger's tests: a throw-away PostgreSQL server reached through ODBC.
+  postgresql odbc-postgresql unixodbc unixodbc-dev
 )
 missing=()
 for p in "${packages[@]}"; do

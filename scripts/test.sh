@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The whole test run: set-up, the three builds, the binary checks, then every test
 # (host first, the fuzz targets, then the Windows tests under Wine). Ends with ctest's summary.
+# The database ledger's tests reach a throw-away PostgreSQL server, started here and stopped
+# at the end whatever happens.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,6 +15,12 @@ for preset in host win64 win32; do
   cmake --build --preset $preset -j"$(nproc)" || exit 1
 done
 bash scripts/check-binaries.sh || exit 1
+
+echo "== database server for the ledger tests"
+trap 'bash scripts/pg-cluster.sh stop' EXIT
+trap 'exit 130' INT TERM
+KORVEL_TEST_ODBC=$(bash scripts/pg-cluster.sh start) || exit 1
+export KORVEL_TEST_ODBC
 
 echo "== host tests"
 ctest --preset host -j"$(nproc)" --timeout 300
