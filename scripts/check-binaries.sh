@@ -5,7 +5,7 @@
 #        check-binaries.sh <win64|win32> <dir>  the binaries anywhere under <dir> (a release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|advapi32|ole32|oleaut32|uxtheme|msvcrt|version|ws2_32|msimg32)\.dll$'
+allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|advapi32|ole32|oleaut32|uxtheme|msvcrt|version|ws2_32|msimg32|odbc32)\.dll$'
 status=0
 
 check_folder() {

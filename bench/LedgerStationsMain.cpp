@@ -1,0 +1,92 @@
+// Stations sharing one database ledger (the server named by KORVEL_TEST_ODBC; bench/run-ledger.sh
+// starts one): four stations at 25 000 tags each with connections dropped at random, or, with
+// "bench", what the ledger's round trips cost per tag next to the tag's own cycle.
+//
+//   ledger_stations_run [tags-per-station=25000]
+//   ledger_stations_run bench [tags=2000]
+#include "bench/BatchSoak.h"
+#include "bench/LedgerStations.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string FreshKind()
+{
+    return "stations " + std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+int Stations(const std::string& connection, long long tags)
+{
+    LedgerStationsSetup setup;
+    setup.connection = connection;
+    setup.kind = FreshKind();
+    setup.tagsPerStation = tags;
+    setup.dropEveryMilliseconds = 500;
+    const LedgerStationsFigures figures = RunLedgerStations(setup);
+    if (!figures.failure.empty()) {
+        std::printf("the ledger database: %s\n", figures.failure.c_str());
+        return 1;
+    }
+    std::printf("%d stations x %lld tags: %lld written, %lld counted, %lld passed over, %lld connections dropped, "
+                "%lld stops, %lld recorded gaps, %.1f s\n",
+                setup.stations, tags, figures.written, figures.counted, figures.passedOver, figures.drops, figures.stops,
+                figures.recordedGaps, figures.seconds);
+    int passed = 0;
+    int failed = 0;
+    for (const LedgerStationsProperty& property : figures.properties) {
+        std::printf("  %s %s", property.violations == 0 ? "passed" : "FAILED", property.name.c_str());
+        if (property.violations != 0)
+            std::printf(" (%lld)", property.violations);
+        std::printf("\n");
+        ++(property.violations == 0 ? passed : failed);
+    }
+    std::printf("\n%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
+
+int Bench(const std::string& connection, long long tags)
+{
+    LedgerStationsSetup setup;
+    setup.connection = connection;
+    setup.kind = FreshKind();
+    setup.stations = 1;
+    setup.tagsPerStation = tags;
+    const LedgerStationsFigures ledger = RunLedgerStations(setup);
+    if (!ledger.failure.empty()) {
+        std::printf("the ledger database: %s\n", ledger.failure.c_str());
+        return 1;
+    }
+    SoakSetup cycle;
+    cycle.tags = 10;
+    cycle.modelledDurations = true;
+    cycle.readFailures = cycle.writeFailures = cycle.removedMidWrite = 0;
+    cycle.maxDwellTicks = 0;
+    const SoakFigures tag = RunBatchSoak(cycle);
+    const double n = static_cast<double>(tags);
+    const double reserve = ledger.reserveMicroseconds / n / 1000;
+    const double record = ledger.recordMicroseconds / n / 1000;
+    const double tagCycle = 1000 * tag.seconds / static_cast<double>(cycle.tags);
+    std::printf("per tag over %lld tags: reservation %.2f ms, counted record %.2f ms, together %.2f ms; "
+                "the tag's cycle (%s, modelled reader calls) %.0f ms: %.2f %%\n",
+                tags, reserve, record, reserve + record, SoakName(cycle).c_str(), tagCycle,
+                100 * (reserve + record) / tagCycle);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* connection = std::getenv("KORVEL_TEST_ODBC");
+    if (connection == nullptr || *connection == '\0') {
+        std::printf("KORVEL_TEST_ODBC names no database (bash scripts/pg-cluster.sh start)\n");
+        return 2;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "bench") == 0)
+        return Bench(connection, argc > 2 ? std::atoll(argv[2]) : 2000);
+    return Stations(connection, argc > 1 ? std::atoll(argv[1]) : 25000);
+}

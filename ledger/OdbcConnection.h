@@ -1,0 +1,42 @@
+#pragma once
+#include "ledger/OdbcApi.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Why a call to the database failed: the SQLSTATE of its first diagnostic (five characters,
+// "08S01" for a lost link, class "23" for a refused insert) and the driver's words.
+struct OdbcError {
+    std::string state;
+    std::string text; // UTF-8; never holds the connection string nor its password
+};
+
+// One connection to a database, opened from an ODBC connection string ("DSN=...", or a
+// driver string with its server, database, user and password). Not copied; one thread at a time.
+class COdbcConnection {
+public:
+    COdbcConnection() = default;
+    COdbcConnection(const COdbcConnection&) = delete;
+    COdbcConnection& operator=(const COdbcConnection&) = delete;
+    ~COdbcConnection();
+
+    // Opens the connection, closing any open one first. Never asks the user anything.
+    std::optional<OdbcError> Open(std::string_view connection);
+    void Close();
+    bool IsOpen() const { return m_connection != SQL_NULL_HDBC; }
+    SQLHDBC Handle() const { return m_connection; }
+
+    // The first diagnostic of a handle of this connection, with every secret of the
+    // connection string taken out of its text.
+    OdbcError Diagnostic(SQLSMALLINT handleType, SQLHANDLE handle) const;
+
+private:
+    SQLHENV m_environment = SQL_NULL_HENV;
+    SQLHDBC m_connection = SQL_NULL_HDBC;
+    std::vector<std::string> m_secrets; // the connection string and its password, as texts to hide
+};
+
+// The values of the connection string's keys, without braces; keys in any case.
+std::optional<std::string> ConnectionValue(std::string_view connection, std::string_view key);

@@ -1,0 +1,243 @@
+#include "ledger/OdbcLedger.h"
+
+#include "ledger/Utf16.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::string_view kSelectColumns =
+    "SELECT kind, identity_hex, state, station_utc, station, port, page, chip, chip_serial, run_number, tag_counter, "
+    "list_line, list_file FROM issued_identities ";
+
+constexpr std::array<std::pair<EntryState, std::string_view>, 3> kStateNames = {{
+    {EntryState::Reserved, "reserved"},
+    {EntryState::Counted, "counted"},
+    {EntryState::WrittenNotVerified, "written-not-verified"},
+}};
+
+std::optional<std::string_view> StateName(EntryState state)
+{
+    for (const auto& [known, name] : kStateNames) {
+        if (known == state)
+            return name;
+    }
+    return std::nullopt;
+}
+
+EntryState StateNamed(std::string_view name)
+{
+    for (const auto& [state, known] : kStateNames) {
+        if (known == name)
+            return state;
+    }
+    return EntryState::Reserved;
+}
+
+// The row the statement stands on, in the order of kSelectColumns.
+LedgerEntry EntryOfRow(COdbcStatement& statement)
+{
+    LedgerEntry entry;
+    entry.kind = statement.Text(1).value_or("");
+    entry.identity = statement.Text(2).value_or("");
+    entry.state = StateNamed(statement.Text(3).value_or(""));
+    entry.time = statement.Time(4).value_or(RecordTime{});
+    entry.station = statement.Text(5).value_or("");
+    entry.port = statement.Text(6).value_or("");
+    entry.page = statement.Text(7).value_or("");
+    entry.chip = statement.Text(8).value_or("");
+    entry.chipSerial = statement.Text(9).value_or("");
+    entry.run = statement.Number(10).value_or(0);
+    entry.counter = statement.Number(11);
+    entry.listLine = statement.Number(12);
+    entry.listFile = statement.Text(13).value_or("");
+    return entry;
+}
+
+// The entry's columns after its kind and identity, in the order the INSERT and UPDATE below name them.
+std::vector<OdbcValue> EntryValues(const LedgerEntry& entry, std::string_view state)
+{
+    return {std::string(state), entry.time,    entry.station,  entry.port,     entry.page,
+            entry.chip,         entry.chipSerial, entry.run,   entry.counter,  entry.listLine,
+            entry.listFile};
+}
+
+constexpr std::string_view kInsert =
+    "INSERT INTO issued_identities (kind, identity_hex, state, station_utc, station, port, page, chip, chip_serial, "
+    "run_number, tag_counter, list_line, list_file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr std::string_view kUpdate =
+    "UPDATE issued_identities SET state = ?, station_utc = ?, station = ?, port = ?, page = ?, chip = ?, "
+    "chip_serial = ?, run_number = ?, tag_counter = ?, list_line = ?, list_file = ?, server_time = CURRENT_TIMESTAMP "
+    "WHERE kind = ? AND identity_hex = ?";
+
+std::vector<OdbcValue> InsertValues(const LedgerEntry& entry, std::string_view state)
+{
+    std::vector<OdbcValue> values{entry.kind, entry.identity};
+    for (OdbcValue& value : EntryValues(entry, state))
+        values.push_back(std::move(value));
+    return values;
+}
+
+// Where the box says the ledger is: the data source, or the server and its database.
+std::wstring WhereOf(const std::string& connection)
+{
+    if (auto source = ConnectionValue(connection, "DSN"))
+        return Utf8ToWideText(*source);
+    std::string where = ConnectionValue(connection, "SERVER").value_or("");
+    if (auto database = ConnectionValue(connection, "DATABASE"))
+        where += (where.empty() ? "" : "/") + *database;
+    return where.empty() ? L"ledger database" : Utf8ToWideText(where);
+}
+
+// Class 23, an integrity constraint: the key already holds the identity; the connection is sound.
+bool Refused(const OdbcError& error)
+{
+    return error.state.starts_with("23");
+}
+
+// Reads the statement's first row, when it has one, into found.
+auto FirstRow(std::optional<LedgerEntry>& found)
+{
+    return [&found](COdbcStatement& statement) {
+        std::optional<OdbcError> error;
+        if (statement.Fetch(error))
+            found = EntryOfRow(statement);
+        return error;
+    };
+}
+
+} // namespace
+
+COdbcLedger::COdbcLedger(std::string connection)
+    : m_connectionString(std::move(connection)), m_where(WhereOf(m_connectionString))
+{
+}
+
+LedgerFailure COdbcLedger::Failure(const OdbcError& error) const
+{
+    return LedgerFailure{m_where, Utf8ToWideText(error.text)};
+}
+
+std::optional<OdbcError> COdbcLedger::Run(std::string_view sql, std::span<const OdbcValue> values,
+                                          const StatementResult& result) const
+{
+    std::optional<OdbcError> error;
+    {
+        COdbcStatement statement(m_connection);
+        error = statement.Execute(sql, values);
+        if (!error && result)
+            error = result(statement);
+    }
+    if (error && !Refused(*error))
+        m_connection.Close();
+    return error;
+}
+
+std::optional<LedgerFailure> COdbcLedger::Load()
+{
+    // A connection the server dropped while the station stood still shows it here; one new
+    // connection then.
+    if (m_connection.IsOpen() && !CreateTableIfMissing())
+        return std::nullopt;
+    std::optional<OdbcError> error = m_connection.Open(m_connectionString);
+    if (!error)
+        error = CreateTableIfMissing();
+    if (!error)
+        return std::nullopt;
+    m_connection.Close();
+    return Failure(*error);
+}
+
+std::optional<OdbcError> COdbcLedger::CreateTableIfMissing()
+{
+    COdbcStatement statement(m_connection);
+    if (!statement.Execute("SELECT COUNT(*) FROM issued_identities WHERE 1 = 0"))
+        return std::nullopt;
+    // The server's own name for a date and time type: timestamp on one, datetime on another.
+    std::optional<OdbcError> error;
+    if (!SQL_SUCCEEDED(SQLGetTypeInfoW(statement.Handle(), SQL_TYPE_TIMESTAMP)) || !statement.Fetch(error))
+        return error.value_or(statement.Diagnostic());
+    const std::string time = statement.Text(1).value_or("TIMESTAMP");
+    const std::string create =
+        "CREATE TABLE issued_identities ("
+        "kind NCHAR VARYING(64) NOT NULL, identity_hex VARCHAR(32) NOT NULL, state VARCHAR(24) NOT NULL, "
+        "station_utc " + time + " NOT NULL, server_time " + time + " DEFAULT CURRENT_TIMESTAMP NOT NULL, "
+        "station NCHAR VARYING(64) NOT NULL, port NCHAR VARYING(32) NOT NULL, page NCHAR VARYING(64) NOT NULL, "
+        "chip NCHAR VARYING(32) NOT NULL, chip_serial VARCHAR(32) NOT NULL, run_number BIGINT NOT NULL, "
+        "tag_counter BIGINT, list_line BIGINT, list_file NCHAR VARYING(260) NOT NULL, "
+        "PRIMARY KEY (kind, identity_hex))";
+    const std::optional<OdbcError> created = statement.Execute(create);
+    if (!created)
+        return statement.Execute("CREATE INDEX issued_identities_chip ON issued_identities (chip_serial)");
+    // Another station may have created it in the meantime.
+    if (!statement.Execute("SELECT COUNT(*) FROM issued_identities WHERE 1 = 0"))
+        return std::nullopt;
+    return created;
+}
+
+std::optional<LedgerEntry> COdbcLedger::Find(std::string_view kind, std::string_view identity) const
+{
+    std::optional<LedgerEntry> found;
+    const OdbcValue key[] = {std::string(kind), std::string(identity)};
+    Run(std::string(kSelectColumns) + "WHERE kind = ? AND identity_hex = ?", key, FirstRow(found));
+    return found;
+}
+
+std::optional<LedgerEntry> COdbcLedger::FindChip(std::string_view chipSerial) const
+{
+    std::optional<LedgerEntry> found;
+    if (chipSerial.empty())
+        return found;
+    const OdbcValue key[] = {std::string(chipSerial)};
+    Run(std::string(kSelectColumns) + "WHERE chip_serial = ? AND state = 'counted' ORDER BY station_utc DESC", key,
+        FirstRow(found));
+    return found;
+}
+
+long long COdbcLedger::LastRun(std::string_view station, std::string_view port) const
+{
+    long long last = 0;
+    const OdbcValue key[] = {std::string(station), std::string(port)};
+    Run("SELECT MAX(run_number) FROM issued_identities WHERE station = ? AND port = ?", key,
+        [&](COdbcStatement& statement) {
+            std::optional<OdbcError> error;
+            if (statement.Fetch(error))
+                last = statement.Number(1).value_or(0);
+            return error;
+        });
+    return last;
+}
+
+Reservation COdbcLedger::Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure)
+{
+    const std::optional<OdbcError> error = Run(kInsert, InsertValues(entry, "reserved"));
+    if (!error)
+        return Reservation::Reserved;
+    if (Refused(*error))
+        return Reservation::Taken;
+    failure = Failure(*error);
+    return Reservation::Failed;
+}
+
+std::optional<LedgerFailure> COdbcLedger::Record(const LedgerEntry& entry)
+{
+    const std::optional<std::string_view> state = StateName(entry.state);
+    if (!state)
+        return std::nullopt;
+    std::vector<OdbcValue> values = EntryValues(entry, *state);
+    values.emplace_back(entry.kind);
+    values.emplace_back(entry.identity);
+    long long changed = 0;
+    std::optional<OdbcError> error = Run(kUpdate, values, [&](COdbcStatement& statement) {
+        changed = statement.ChangedRows();
+        return std::optional<OdbcError>();
+    });
+    // An identity recorded without a reservation before it.
+    if (!error && changed == 0)
+        error = Run(kInsert, InsertValues(entry, *state));
+    if (error)
+        return Failure(*error);
+    return std::nullopt;
+}

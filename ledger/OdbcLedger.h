@@ -1,0 +1,42 @@
+#pragma once
+#include "ledger/Ledger.h"
+#include "ledger/OdbcStatement.h"
+
+#include <functional>
+#include <span>
+#include <string>
+
+// The ledger in a database server that several stations share, reached through ODBC: one
+// table, issued_identities, one row per identity kind and identity holding its latest state.
+// The table's key makes a reservation atomic: of two stations that insert the same identity,
+// the server refuses the second. A run's start and stop rows and an operator's overrides are
+// the station's own record's business, not the server's.
+class COdbcLedger final : public CLedger {
+public:
+    // connection: an ODBC connection string; it is kept for reconnecting, and shown nowhere.
+    explicit COdbcLedger(std::string connection);
+
+    // Connects (again, after a lost connection) and creates the table when it is missing.
+    std::optional<LedgerFailure> Load() override;
+    std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const override;
+    std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const override;
+    long long LastRun(std::string_view station, std::string_view port) const override;
+    Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override;
+    std::optional<LedgerFailure> Record(const LedgerEntry& entry) override;
+
+private:
+    // What a statement gives when it ran: a row read, the rows changed, a failure of its own.
+    using StatementResult = std::function<std::optional<OdbcError>(COdbcStatement&)>;
+
+    std::optional<OdbcError> CreateTableIfMissing();
+    // Runs sql with its values and hands the statement to result. A failure other than a
+    // refused insert closes the connection (after the statement is gone), so that nothing
+    // more goes onto a tag before the next Load connects again.
+    std::optional<OdbcError> Run(std::string_view sql, std::span<const OdbcValue> values,
+                                 const StatementResult& result = {}) const;
+    LedgerFailure Failure(const OdbcError& error) const;
+
+    std::string m_connectionString;
+    std::wstring m_where; // the server or data source as the operator may see it
+    mutable COdbcConnection m_connection;
+};

@@ -1,0 +1,157 @@
+// The ledger in a database server, against the test server: what one station puts on it,
+// what another then finds, the atomic reservation, and a connection that is lost.
+#include "OdbcTestServer.h"
+#include "ledger/OdbcConnection.h"
+#include "ledger/OdbcLedger.h"
+#include "ledger/OdbcStatement.h"
+#include "ledger/Utf16.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LedgerEntry Entry(const std::string& kind, const std::string& identity)
+{
+    LedgerEntry entry;
+    entry.kind = kind;
+    entry.identity = identity;
+    entry.time = RecordTime{2026, 12, 17, 9, 5, 7, 250};
+    entry.station = "站点-3";
+    entry.port = "COM3";
+    entry.page = "EM4001 batch";
+    entry.chip = "T55x7";
+    entry.run = 4;
+    return entry;
+}
+
+// Ends every other connection to the test database, as a server restart or a lost network would.
+void DropOtherConnections(const std::string& connection)
+{
+    COdbcConnection admin;
+    ASSERT_FALSE(admin.Open(connection));
+    COdbcStatement statement(admin);
+    ASSERT_FALSE(statement.Execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                   "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+}
+
+class OdbcLedger : public OnTestServer {};
+
+} // namespace
+
+TEST(OdbcConnectionString, ValuesAreFoundByKeyInAnyCaseWithOrWithoutBraces)
+{
+    const std::string connection = "Driver={PostgreSQL Unicode};server=db1; Uid=korvel;PWD={a;b}}c};Database=";
+    const struct {
+        const char* key;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"DRIVER", "PostgreSQL Unicode"}, {"Server", "db1"},  {"UID", "korvel"},
+        {"Pwd", "a;b}c"},                 {"Database", ""},   {"DSN", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConnectionValue(connection, c.key), c.value) << c.key;
+}
+
+TEST(Utf16Text, RoundTripsEveryPlaneAndReplacesMalformedBytes)
+{
+    const std::string text = "id 站点 \xF0\x9F\x8F\xAD";
+    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text)), text);
+    EXPECT_EQ(Utf8ToUtf16(text).size(), 8u); // the last character takes two units
+    EXPECT_EQ(Utf8ToUtf16("a\xC0\xAF" "b\xE6\x9C" "c\xFF"), u"a\uFFFDb\uFFFDc\uFFFD");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{u'x', char16_t(0xD800)}), "x\xEF\xBF\xBD");
+}
+
+TEST_F(OdbcLedger, AnotherStationFindsWhatOneRecordedAndCannotReserveIt)
+{
+    const std::string kind = UniqueKind();
+    const std::string chip = "E0" + UniqueKind().substr(5, 14);
+    COdbcLedger first(m_connection);
+    COdbcLedger second(m_connection);
+    ASSERT_FALSE(first.Load());
+    ASSERT_FALSE(second.Load());
+    EXPECT_FALSE(second.Find(kind, "00000001A0"));
+
+    std::optional<LedgerFailure> failure;
+    LedgerEntry entry = Entry(kind, "00000001A0");
+    ASSERT_EQ(first.Reserve(entry, failure), Reservation::Reserved);
+    EXPECT_EQ(second.Reserve(Entry(kind, "00000001A0"), failure), Reservation::Taken);
+    EXPECT_EQ(second.Find(kind, "00000001A0")->state, EntryState::Reserved);
+    EXPECT_FALSE(second.FindChip(chip)) << "a reservation names no finished chip";
+
+    entry.state = EntryState::Counted;
+    entry.chipSerial = chip;
+    entry.counter = 17;
+    entry.listLine = 9;
+    entry.listFile = "订单 7.txt";
+    ASSERT_FALSE(first.Record(entry));
+    for (const std::optional<LedgerEntry>& found : {second.Find(kind, "00000001A0"), second.FindChip(chip)}) {
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->state, EntryState::Counted);
+        EXPECT_EQ(found->time, entry.time);
+        EXPECT_EQ(found->station, "站点-3");
+        EXPECT_EQ(found->page, entry.page);
+        EXPECT_EQ(found->chip, entry.chip);
+        EXPECT_EQ(found->counter, 17);
+        EXPECT_EQ(found->listLine, 9);
+        EXPECT_EQ(found->listFile, "订单 7.txt");
+    }
+    EXPECT_EQ(second.LastRun("站点-3", "COM3"), 4);
+    EXPECT_EQ(second.LastRun("站点-3", "COM9"), 0);
+    EXPECT_FALSE(second.Find(kind, "00000001A1"));
+    EXPECT_FALSE(second.Find(kind + "x", "00000001A0")) << "each kind has identities of its own";
+}
+
+TEST_F(OdbcLedger, AnIdentityRecordedWithoutReservationIsOnTheLedger)
+{
+    const std::string kind = UniqueKind();
+    COdbcLedger ledger(m_connection);
+    ASSERT_FALSE(ledger.Load());
+    LedgerEntry entry = Entry(kind, "0F");
+    entry.state = EntryState::WrittenNotVerified;
+    ASSERT_FALSE(ledger.Record(entry));
+    EXPECT_EQ(ledger.Find(kind, "0F")->state, EntryState::WrittenNotVerified);
+    std::optional<LedgerFailure> failure;
+    EXPECT_EQ(ledger.Reserve(entry, failure), Reservation::Taken);
+}
+
+TEST_F(OdbcLedger, ALostConnectionFailsTheNextReservationAndTheNextLoadConnectsAgain)
+{
+    const std::string kind = UniqueKind();
+    COdbcLedger ledger(m_connection);
+    ASSERT_FALSE(ledger.Load());
+    DropOtherConnections(m_connection);
+
+    std::optional<LedgerFailure> failure;
+    EXPECT_EQ(ledger.Reserve(Entry(kind, "01"), failure), Reservation::Failed);
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->reason.empty());
+    failure.reset();
+    EXPECT_EQ(ledger.Reserve(Entry(kind, "02"), failure), Reservation::Failed) << "nothing is reserved until a Load";
+
+    ASSERT_FALSE(ledger.Load());
+    EXPECT_EQ(ledger.Reserve(Entry(kind, "01"), failure), Reservation::Reserved);
+
+    DropOtherConnections(m_connection);
+    ASSERT_FALSE(ledger.Load()) << "a connection dropped between runs is made again";
+    EXPECT_EQ(ledger.Reserve(Entry(kind, "01"), failure), Reservation::Taken);
+}
+
+TEST_F(OdbcLedger, AServerThatCannotBeReachedOrRefusesNamesTheReasonButNoSecret)
+{
+    const std::string password = "Secret-" + UniqueKind();
+    const std::string refused = "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" +
+                                ConnectionValue(m_connection, "Port").value_or("5432") +
+                                ";Database=korvel;Uid=korvel;Pwd=" + password;
+    const std::string unreachable = "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=korvel;Uid=korvel;Pwd=" + password;
+    for (const std::string& connection : {refused, unreachable}) {
+        COdbcLedger ledger(connection);
+        const std::optional<LedgerFailure> failure = ledger.Load();
+        ASSERT_TRUE(failure) << connection;
+        EXPECT_FALSE(failure->reason.empty());
+        const std::wstring said = failure->where + L" " + failure->reason;
+        EXPECT_EQ(said.find(Utf8ToWideText(password)), std::wstring::npos) << connection;
+        EXPECT_EQ(said.find(L"Pwd"), std::wstring::npos) << connection;
+        std::optional<LedgerFailure> reserveFailure;
+        EXPECT_EQ(ledger.Reserve(Entry(UniqueKind(), "01"), reserveFailure), Reservation::Failed);
+    }
+}
