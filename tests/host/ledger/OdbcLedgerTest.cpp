@@ -1,6 +1,9 @@
 // The ledger in a database server, against the test server: what one station puts on it,
-// what another then finds, the atomic reservation, and a connection that is lost.
+// what another then finds, the atomic reservation, a connection that is lost, and the
+// station's own copy beside it.
 #include "OdbcTestServer.h"
+#include "ledger/MemoryLedger.h"
+#include "ledger/MirroredLedger.h"
 #include "ledger/OdbcConnection.h"
 #include "ledger/OdbcLedger.h"
 #include "ledger/OdbcStatement.h"
@@ -154,4 +157,40 @@ TEST_F(OdbcLedger, AServerThatCannotBeReachedOrRefusesNamesTheReasonButNoSecret)
         std::optional<LedgerFailure> reserveFailure;
         EXPECT_EQ(ledger.Reserve(Entry(UniqueKind(), "01"), reserveFailure), Reservation::Failed);
     }
+}
+
+TEST(MirroredLedger, WithoutAConnectionTheRecordsFolderIsTheLedger)
+{
+    auto records = std::make_unique<CMemoryLedger>();
+    const CLedger* kept = records.get();
+    EXPECT_EQ(MakeLedger("", std::move(records)).get(), kept);
+}
+
+TEST_F(OdbcLedger, TheStationsCopyKeepsWhatTheServerTookAndItsOwnRunRows)
+{
+    const std::string kind = UniqueKind();
+    auto ownCopy = std::make_unique<CMemoryLedger>();
+    auto otherCopy = std::make_unique<CMemoryLedger>();
+    const CMemoryLedger& own = *ownCopy;
+    const CMemoryLedger& other = *otherCopy;
+    const std::unique_ptr<CLedger> station = MakeLedger(m_connection, std::move(ownCopy));
+    const std::unique_ptr<CLedger> otherStation = MakeLedger(m_connection, std::move(otherCopy));
+    ASSERT_FALSE(station->Load());
+    ASSERT_FALSE(otherStation->Load());
+
+    LedgerEntry start = Entry(kind, "");
+    start.state = EntryState::RunStart;
+    ASSERT_FALSE(station->Record(start));
+    std::optional<LedgerFailure> failure;
+    LedgerEntry entry = Entry(kind, "0A");
+    ASSERT_EQ(station->Reserve(entry, failure), Reservation::Reserved);
+    entry.state = EntryState::Counted;
+    ASSERT_FALSE(station->Record(entry));
+    ASSERT_EQ(own.Entries().size(), 3u);
+    EXPECT_EQ(own.Entries()[2].state, EntryState::Counted);
+
+    EXPECT_EQ(otherStation->Reserve(Entry(kind, "0A"), failure), Reservation::Taken);
+    EXPECT_TRUE(other.Entries().empty()) << "what the server refused stays off the copy";
+    EXPECT_EQ(otherStation->Find(kind, "0A")->state, EntryState::Counted);
+    EXPECT_EQ(otherStation->LastRun("站点-3", "COM3"), 4);
 }

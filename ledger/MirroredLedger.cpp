@@ -1,0 +1,57 @@
+#include "ledger/MirroredLedger.h"
+
+#include "ledger/OdbcLedger.h"
+
+#include <algorithm>
+
+CMirroredLedger::CMirroredLedger(std::unique_ptr<CLedger> server, std::unique_ptr<CLedger> copy)
+    : m_server(std::move(server)), m_copy(std::move(copy))
+{
+}
+
+std::optional<LedgerFailure> CMirroredLedger::Load()
+{
+    if (auto failure = m_server->Load())
+        return failure;
+    return m_copy->Load();
+}
+
+std::optional<LedgerEntry> CMirroredLedger::Find(std::string_view kind, std::string_view identity) const
+{
+    return m_server->Find(kind, identity);
+}
+
+std::optional<LedgerEntry> CMirroredLedger::FindChip(std::string_view chipSerial) const
+{
+    return m_server->FindChip(chipSerial);
+}
+
+long long CMirroredLedger::LastRun(std::string_view station, std::string_view port) const
+{
+    return std::max(m_server->LastRun(station, port), m_copy->LastRun(station, port));
+}
+
+Reservation CMirroredLedger::Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure)
+{
+    const Reservation reservation = m_server->Reserve(entry, failure);
+    if (reservation != Reservation::Reserved)
+        return reservation;
+    // The copy may know the identity from files written before the server was set: then the
+    // server's row stays as a reservation no tag took.
+    return m_copy->Reserve(entry, failure);
+}
+
+std::optional<LedgerFailure> CMirroredLedger::Record(const LedgerEntry& entry)
+{
+    if (auto failure = m_server->Record(entry))
+        return failure;
+    return m_copy->Record(entry);
+}
+
+std::unique_ptr<CLedger> MakeLedger(std::string_view connection, std::unique_ptr<CLedger> recordsLedger)
+{
+    if (connection.empty())
+        return recordsLedger;
+    return std::make_unique<CMirroredLedger>(std::make_unique<COdbcLedger>(std::string(connection)),
+                                             std::move(recordsLedger));
+}
