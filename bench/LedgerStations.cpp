@@ -9,20 +9,13 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct StationRun {
-    std::vector<unsigned long long> written;
-    std::vector<unsigned long long> counted;
-    long long passedOver = 0;
-    long long stops = 0;
-    long long reserveMicroseconds = 0;
-    long long recordMicroseconds = 0;
-};
 
 std::string IdentityText(unsigned long long identity)
 {
@@ -42,6 +35,8 @@ void StartFromLedger(COdbcLedger& ledger)
     while (ledger.Load())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
+
+} // namespace
 
 StationRun RunStation(const LedgerStationsSetup& setup, int station)
 {
@@ -95,6 +90,8 @@ StationRun RunStation(const LedgerStationsSetup& setup, int station)
     return run;
 }
 
+namespace {
+
 // Ends one of the database's connections now and then, until told to stop: one that stands
 // between two statements or runs one.
 long long DropConnections(const LedgerStationsSetup& setup, const std::atomic<bool>& done)
@@ -143,9 +140,9 @@ std::map<unsigned long long, std::string> LedgerRows(const LedgerStationsSetup& 
 
 LedgerStationsFigures RunLedgerStations(const LedgerStationsSetup& setup)
 {
-    LedgerStationsFigures figures;
     COdbcConnection check;
     if (auto error = check.Open(setup.connection)) {
+        LedgerStationsFigures figures;
         figures.failure = error->text;
         return figures;
     }
@@ -167,8 +164,15 @@ LedgerStationsFigures RunLedgerStations(const LedgerStationsSetup& setup)
         if (dropper.joinable())
             dropper.join();
     }
+    LedgerStationsFigures figures = CheckStations(setup, runs);
     figures.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     figures.drops = drops;
+    return figures;
+}
+
+LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std::vector<StationRun>& runs)
+{
+    LedgerStationsFigures figures;
 
     std::multiset<unsigned long long> onTags;
     std::set<unsigned long long> counted;
@@ -207,4 +211,32 @@ LedgerStationsFigures RunLedgerStations(const LedgerStationsSetup& setup)
         all.violations += static_cast<long long>(run.counted.size()) == setup.tagsPerStation ? 0 : 1;
     figures.properties = {twice, countedRow, taggedRow, sequence, all};
     return figures;
+}
+
+std::string StationRunText(const StationRun& run)
+{
+    std::ostringstream text;
+    text << "passed-over " << run.passedOver << "\nstops " << run.stops << "\n";
+    for (const unsigned long long identity : run.written)
+        text << "written " << identity << "\n";
+    for (const unsigned long long identity : run.counted)
+        text << "counted " << identity << "\n";
+    return text.str();
+}
+
+StationRun StationRunOfText(const std::string& text)
+{
+    StationRun run;
+    std::istringstream lines(text);
+    std::string name;
+    long long value = 0;
+    while (lines >> name >> value) {
+        if (name == "written")
+            run.written.push_back(static_cast<unsigned long long>(value));
+        else if (name == "counted")
+            run.counted.push_back(static_cast<unsigned long long>(value));
+        else
+            (name == "stops" ? run.stops : run.passedOver) = value;
+    }
+    return run;
 }

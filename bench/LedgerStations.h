@@ -36,3 +36,22 @@ struct LedgerStationsFigures {
 };
 
 LedgerStationsFigures RunLedgerStations(const LedgerStationsSetup& setup);
+
+// What one station did: the identities it wrote onto tags and those it counted, in order.
+struct StationRun {
+    std::vector<unsigned long long> written;
+    std::vector<unsigned long long> counted;
+    long long passedOver = 0;
+    long long stops = 0;
+    long long reserveMicroseconds = 0;
+    long long recordMicroseconds = 0;
+};
+
+// One station (numbered from 0) of the setup, run in the calling thread: the same station may
+// run in a process of its own, beside other processes.
+StationRun RunStation(const LedgerStationsSetup& setup, int station);
+// The figures and properties of the stations' runs, against the ledger's table as it is now.
+LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std::vector<StationRun>& runs);
+// A station's run as text lines, and back; a process hands its run on to the check so.
+std::string StationRunText(const StationRun& run);
+StationRun StationRunOfText(const std::string& text);
