@@ -9,8 +9,10 @@
 // The ledger in a database server that several stations share, reached through ODBC: one
 // table, issued_identities, one row per identity kind and identity holding its latest state.
 // The table's key makes a reservation atomic: of two stations that insert the same identity,
-// the server refuses the second. A run's start and stop rows and an operator's overrides are
-// the station's own record's business, not the server's.
+// the server refuses the second. A call that fails closes the connection until the next Load:
+// a lookup then answers nothing, and the next reservation fails, so no tag is written on a
+// ledger that is not there. A run's start and stop rows and an operator's overrides are the
+// station's own record's business, not the server's.
 class COdbcLedger final : public CLedger {
 public:
     // connection: an ODBC connection string; it is kept for reconnecting, and shown nowhere.
