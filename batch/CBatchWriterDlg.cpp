@@ -1,8 +1,6 @@
 #include "batch/CBatchWriterDlg.h"
 
 #include "batch/BatchPageControls.h"
-#include "batch/IdList.h"
-#include "batch/ProductionRecord.h"
 #include "batch/Utf8Text.h"
 #include "common/Conversions.h"
 #include "common/Feedback.h"
@@ -13,7 +11,7 @@
 #include "res/resource.h"
 
 #include <algorithm>
-#include <utility>
+#include <iterator>
 
 namespace {
 
@@ -24,25 +22,23 @@ constexpr std::size_t kPasswordDigits = 2 * kPasswordBytes;
 // which are the indexes of ChipType.
 constexpr const wchar_t* kChipTypes[] = {L"EM4305", L"T55X7", L"HITAG_S"};
 
-// The option boxes and the members they are exchanged with.
-constexpr std::pair<int, BOOL CBatchWriterDlg::*> kOptionBoxes[] = {
-    {IDC_BATCH_CHECK_PASSWORD, &CBatchWriterDlg::m_bPassword},
-    {IDC_BATCH_CHECK_CHANGEPW, &CBatchWriterDlg::m_bChangePW},
-    {IDC_BATCH_CHECK_CONTINUOUS, &CBatchWriterDlg::m_bContinuous},
-    {IDC_BATCH_CHECK_INCREASE, &CBatchWriterDlg::m_bIncrease},
-    {IDC_BATCH_CHECK_FROMFILE, &CBatchWriterDlg::m_bFromFile},
+// The option boxes, the options they show and the ones they change.
+struct OptionBox {
+    int id;
+    bool SeriesOptions::*shows;
+    SeriesOption option;
+};
+constexpr OptionBox kOptionBoxes[] = {
+    {IDC_BATCH_CHECK_PASSWORD, &SeriesOptions::password, SeriesOption::Password},
+    {IDC_BATCH_CHECK_CHANGEPW, &SeriesOptions::changePassword, SeriesOption::ChangePassword},
+    {IDC_BATCH_CHECK_CONTINUOUS, &SeriesOptions::continuous, SeriesOption::Continuous},
+    {IDC_BATCH_CHECK_INCREASE, &SeriesOptions::increase, SeriesOption::Increase},
+    {IDC_BATCH_CHECK_FROMFILE, &SeriesOptions::fromFile, SeriesOption::FromFile},
 };
 
 constexpr CBatchWriterDlg::Warning kPortNotOpen{kBatchPortNotOpen, kBatchErrorCaption};
 constexpr CBatchWriterDlg::Warning kListEmpty{kBatchListEmpty, kBatchErrorCaption};
 
-// The lines of the message shown when the production record cannot be written.
-constexpr wchar_t kRecordNotWritten[] = L"无法写入生产记录/The production record cannot be written.";
-constexpr wchar_t kRecordBatchStopped[] = L"批量写卡已停止/The batch has stopped.";
-constexpr wchar_t kRecordNothingWritten[] = L"没有写标签/No tag was written.";
-constexpr wchar_t kRecordTagWritten[] = L"刚写入的标签/Tag just written: ";
-constexpr wchar_t kRecordFile[] = L"记录文件/Record file: ";
-constexpr wchar_t kRecordReason[] = L"原因/Reason: ";
 constexpr wchar_t kStopSeriesQuestion[] = L"正在批量写卡，是否停止？/A series is running: stop it?";
 
 // Controls switched off while a run lasts, besides the toggle that started it.
@@ -57,7 +53,8 @@ constexpr std::initializer_list<int> kPasswordControls = {IDC_BATCH_CHECK_PASSWO
 } // namespace
 
 CBatchWriterDlg::CBatchWriterDlg(UINT templateId, HWND parent, std::unique_ptr<CIdentityKind> kind, const PageValues& values)
-    : CPage(templateId, parent), m_values(values), m_kind(std::move(kind)), m_engine(Reader(), *m_kind)
+    : CPage(templateId, parent), m_values(values), m_kind(std::move(kind)),
+      m_series(Reader(), *m_kind, m_record, values.listTotalEnd)
 {
 }
 
@@ -74,14 +71,14 @@ BOOL CBatchWriterDlg::OnInitDialog()
     m_progress.SetPos(0);
     m_editPassword.SetByteLimit(kPasswordBytes);
     m_editNewPassword.SetByteLimit(kPasswordBytes);
-    ShowMembers();
+    ShowOptions();
     return TRUE;
 }
 
 bool CBatchWriterDlg::OnCommand(UINT id, UINT code)
 {
     if (id == IDC_BATCH_CHIPTYPE && code == CBN_SELCHANGE) {
-        OnChipTypeChanged();
+        OnOption(SeriesOption::Chip);
         return true;
     }
     if (id == IDC_BATCH_MSGLIST && code == LBN_DBLCLK) {
@@ -93,22 +90,13 @@ bool CBatchWriterDlg::OnCommand(UINT id, UINT code)
 
 bool CBatchWriterDlg::OnButtonClicked(UINT id)
 {
+    const auto box = std::find_if(std::begin(kOptionBoxes), std::end(kOptionBoxes),
+                                  [id](const OptionBox& b) { return b.id == static_cast<int>(id); });
+    if (box != std::end(kOptionBoxes)) {
+        OnOption(box->option);
+        return true;
+    }
     switch (id) {
-    case IDC_BATCH_CHECK_PASSWORD:
-        OnPassword();
-        return true;
-    case IDC_BATCH_CHECK_CHANGEPW:
-        OnChangePassword();
-        return true;
-    case IDC_BATCH_CHECK_CONTINUOUS:
-        OnContinuous();
-        return true;
-    case IDC_BATCH_CHECK_INCREASE:
-        OnIncrease();
-        return true;
-    case IDC_BATCH_CHECK_FROMFILE:
-        OnFromFile();
-        return true;
     case IDC_BATCH_READ:
         OnReadToggle();
         return true;
@@ -122,9 +110,9 @@ bool CBatchWriterDlg::OnButtonClicked(UINT id)
 
 void CBatchWriterDlg::OnDestroy()
 {
-    if (m_engine.Run() != BatchRun::None)
-        KillTimer(BatchTimerId(m_engine.Run()));
-    m_engine.Stop();
+    if (m_series.Run() != BatchRun::None)
+        KillTimer(BatchTimerId(m_series.Run()));
+    m_series.Stop();
 }
 
 bool CBatchWriterDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result)
@@ -138,77 +126,29 @@ bool CBatchWriterDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR&
 
 // Options
 
-void CBatchWriterDlg::ReadControls()
+SeriesOptions CBatchWriterDlg::ReadOptions() const
 {
-    m_nChipType = m_comboChipType.GetCurSel();
-    for (const auto& [box, member] : kOptionBoxes)
-        this->*member = IsDlgButtonChecked(box) == BST_CHECKED;
+    SeriesOptions options;
+    options.chip = static_cast<ChipType>(m_comboChipType.GetCurSel());
+    for (const OptionBox& box : kOptionBoxes)
+        options.*box.shows = IsDlgButtonChecked(box.id) == BST_CHECKED;
+    return options;
 }
 
-void CBatchWriterDlg::ShowMembers()
+void CBatchWriterDlg::ShowOptions()
 {
-    m_comboChipType.SetCurSel(m_nChipType);
-    for (const auto& [box, member] : kOptionBoxes)
-        CheckDlgButton(box, this->*member ? BST_CHECKED : BST_UNCHECKED);
+    m_comboChipType.SetCurSel(static_cast<int>(m_series.Options().chip));
+    for (const OptionBox& box : kOptionBoxes)
+        CheckDlgButton(box.id, m_series.Options().*box.shows ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void CBatchWriterDlg::OnChipTypeChanged()
+void CBatchWriterDlg::OnOption(SeriesOption option)
 {
-    ReadControls();
-    const bool em4305 = m_nChipType == static_cast<int>(ChipType::Em4305);
-    if (!em4305) {
-        m_bPassword = FALSE;
-        m_bChangePW = FALSE;
-        ShowMembers();
-    }
-    EnableControls(kPasswordControls, em4305);
-}
-
-void CBatchWriterDlg::OnPassword()
-{
-    ReadControls();
-    if (!m_bPassword)
-        m_bChangePW = FALSE;
-    ShowMembers();
-}
-
-void CBatchWriterDlg::OnChangePassword()
-{
-    ReadControls();
-    if (m_bChangePW)
-        m_bPassword = TRUE;
-    ShowMembers();
-}
-
-void CBatchWriterDlg::OnContinuous()
-{
-    ReadControls();
-    if (m_bContinuous)
-        m_bFromFile = FALSE;
-    else
-        m_bIncrease = FALSE;
-    ShowMembers();
-}
-
-void CBatchWriterDlg::OnIncrease()
-{
-    ReadControls();
-    if (m_bIncrease) {
-        m_bContinuous = TRUE;
-        m_bFromFile = FALSE;
-    }
-    ShowMembers();
-}
-
-void CBatchWriterDlg::OnFromFile()
-{
-    ReadControls();
-    if (m_bFromFile) {
-        m_bContinuous = FALSE;
-        m_bIncrease = FALSE;
-    }
-    ShowMembers();
-    if (m_bFromFile)
+    m_series.ChangeOptions(ReadOptions(), option);
+    ShowOptions();
+    if (option == SeriesOption::Chip)
+        EnableControls(kPasswordControls, m_series.Options().chip == ChipType::Em4305);
+    if (option == SeriesOption::FromFile && m_series.Options().fromFile)
         LoadIdList();
 }
 
@@ -216,27 +156,21 @@ void CBatchWriterDlg::LoadIdList()
 {
     const std::optional<std::wstring> path = AskIdListFile(m_hWnd);
     if (!path) {
-        m_bFromFile = FALSE;
-        ShowMembers();
+        m_series.CancelList();
+        ShowOptions();
         return;
     }
-    std::optional<std::vector<std::string>> list = ReadIdList(*path, m_kind->ListLineLength());
-    if (!list) {
+    const std::optional<std::vector<std::string>> lines = m_series.LoadList(*path);
+    if (!lines) {
         Warn({m_values.fileOpenFailed, kBatchErrorCaption});
         return;
     }
-    m_IDList = std::move(*list);
-    m_strListName = path->substr(path->find_last_of(L"\\/") + 1);
-    m_nTotal = static_cast<long long>(m_IDList.size());
-    if (m_nTotal == 0) {
-        m_bFromFile = FALSE;
-        ShowMembers();
-    }
+    ShowOptions();
     m_progress.SetPos(0);
     // The bar's range is 16 bits wide.
-    m_progress.SetRange(0, static_cast<WORD>(m_nTotal));
+    m_progress.SetRange(0, static_cast<WORD>(m_series.ListTotal()));
     AddLine(L"File: " + *path);
-    AddLine(L"A total of " + std::to_wstring(static_cast<int>(m_nTotal)) + m_values.listTotalEnd);
+    AddMessageLines(m_listMsg, *lines);
 }
 
 // Reading
@@ -247,19 +181,18 @@ void CBatchWriterDlg::OnReadToggle()
     if (IsDlgButtonChecked(IDC_BATCH_READ) != BST_CHECKED) {
         EnableControls(kReadRunControls, true);
         KillTimer(BatchTimerId(BatchRun::ContinuousRead));
-        m_engine.Stop();
+        m_series.Stop();
         AddLine(m_values.readStopped);
         return;
     }
-    m_bIncrease = FALSE;
-    m_bFromFile = FALSE;
-    ShowMembers();
+    m_series.PrepareRead();
+    ShowOptions();
     if (!g_bConnected) {
         PopUp(IDC_BATCH_READ);
         Warn(kPortNotOpen);
         return;
     }
-    if (m_bContinuous)
+    if (m_series.Options().continuous)
         StartContinuousRead();
     else
         SingleRead();
@@ -268,7 +201,7 @@ void CBatchWriterDlg::OnReadToggle()
 void CBatchWriterDlg::StartContinuousRead()
 {
     EnableControls(kReadRunControls, false);
-    m_engine.StartContinuousRead();
+    m_series.StartContinuousRead();
     SetTimer(BatchTimerId(BatchRun::ContinuousRead), BatchTimerInterval(BatchRun::ContinuousRead));
     ShowTip(m_values.readText);
     ReportResult(0, kResultSuccess, m_values.readText, kBatchRunning);
@@ -277,7 +210,7 @@ void CBatchWriterDlg::StartContinuousRead()
 
 void CBatchWriterDlg::SingleRead()
 {
-    const SingleReadResult read = m_engine.ReadOnce();
+    const SingleReadResult read = m_series.Engine().ReadOnce();
     ShowTip(m_values.readText);
     if (read.status == 0) {
         FillSilently([&] { ShowTagRead(read.buffer.data()); });
@@ -295,7 +228,7 @@ void CBatchWriterDlg::SingleRead()
 bool CBatchWriterDlg::CanLeave()
 {
     const auto running = [this] {
-        return m_engine.Run() == BatchRun::ContinuousBatch || m_engine.Run() == BatchRun::FromFileBatch;
+        return m_series.Run() == BatchRun::ContinuousBatch || m_series.Run() == BatchRun::FromFileBatch;
     };
     if (!running())
         return true;
@@ -304,11 +237,12 @@ bool CBatchWriterDlg::CanLeave()
     // A list may have finished while the question was up.
     if (running()) {
         CheckDlgButton(IDC_BATCH_WRITE, BST_UNCHECKED);
-        StopBatch();
+        StopBatch(m_series.Run());
     }
     return true;
 }
 
+// Nothing is written when the production record cannot be kept.
 void CBatchWriterDlg::OnWriteToggle()
 {
     const ULONGLONG now = ::GetTickCount64();
@@ -319,7 +253,7 @@ void CBatchWriterDlg::OnWriteToggle()
     m_lastWritePress = now;
     m_progress.SetPos(0);
     if (IsDlgButtonChecked(IDC_BATCH_WRITE) != BST_CHECKED) {
-        StopBatch();
+        StopBatch(m_series.Run());
         return;
     }
     if (!g_bConnected) {
@@ -327,32 +261,29 @@ void CBatchWriterDlg::OnWriteToggle()
         Warn(kPortNotOpen);
         return;
     }
-    if (!RecordCanBeKept()) {
+    if (const std::optional<std::wstring> failure = m_series.OpenRecord()) {
+        ShowError(*failure);
         PopUp(IDC_BATCH_WRITE);
         return;
     }
-    if (m_bContinuous) {
-        if (CaptureContinuousInputs())
+    m_series.Engine().SetLastTagCheck(ReadSwitchSetting(L"Batch", L"LastTagCheck", true));
+    if (m_series.Options().continuous) {
+        if (const std::optional<IdentityBytes> first = CaptureContinuousInputs()) {
+            m_series.StartContinuousBatch(*first);
             StartBatch(BatchRun::ContinuousBatch);
-        else
+        } else {
             PopUp(IDC_BATCH_WRITE);
-    } else if (m_bFromFile) {
-        if (CaptureFromFileInputs())
+        }
+    } else if (m_series.Options().fromFile) {
+        if (CaptureFromFileInputs()) {
+            m_series.StartListBatch();
             StartBatch(BatchRun::FromFileBatch);
-        else
+        } else {
             PopUp(IDC_BATCH_WRITE);
+        }
     } else {
         SingleWrite();
     }
-}
-
-void CBatchWriterDlg::StopBatch()
-{
-    EnableAfterBatch();
-    if (m_engine.Run() != BatchRun::None)
-        KillTimer(BatchTimerId(m_engine.Run()));
-    m_engine.Stop();
-    AddLine(m_values.batchStopped);
 }
 
 // The passwords; the identities come from the list, which must not be empty.
@@ -360,7 +291,7 @@ bool CBatchWriterDlg::CaptureFromFileInputs()
 {
     if (!CapturePasswords(m_values.fromFilePassword, m_values.fromFileNewPassword))
         return false;
-    if (m_IDList.empty()) {
+    if (!m_series.HasList()) {
         Warn(kListEmpty);
         return false;
     }
@@ -369,9 +300,18 @@ bool CBatchWriterDlg::CaptureFromFileInputs()
 
 bool CBatchWriterDlg::CapturePasswords(const Warning& password, const Warning& newPassword)
 {
-    if (m_bPassword && !CapturePassword(m_editPassword, m_Password, password))
-        return false;
-    return !m_bChangePW || CapturePassword(m_editNewPassword, m_NewPassword, newPassword);
+    std::array<unsigned char, 4> bytes{};
+    if (m_series.Options().password) {
+        if (!CapturePassword(m_editPassword, bytes, password))
+            return false;
+        m_series.SetPassword(bytes);
+    }
+    if (m_series.Options().changePassword) {
+        if (!CapturePassword(m_editNewPassword, bytes, newPassword))
+            return false;
+        m_series.SetNewPassword(bytes);
+    }
+    return true;
 }
 
 bool CBatchWriterDlg::CapturePassword(const CHexEdit& field, std::array<unsigned char, 4>& password, const Warning& message)
@@ -385,20 +325,11 @@ bool CBatchWriterDlg::CapturePassword(const CHexEdit& field, std::array<unsigned
     return true;
 }
 
-WriteSettings CBatchWriterDlg::Settings() const
-{
-    return {static_cast<ChipType>(m_nChipType), m_bPassword != FALSE, m_Password, m_bChangePW != FALSE, m_NewPassword};
-}
-
+// The series has started the run; the timer drives it.
 void CBatchWriterDlg::StartBatch(BatchRun run)
 {
     EnableControls(kBatchRunControls, false);
     EnableControls(kPasswordControls, false);
-    m_engine.SetLastTagCheck(ReadSwitchSetting(L"Batch", L"LastTagCheck", true));
-    if (run == BatchRun::ContinuousBatch)
-        m_engine.StartContinuousBatch(m_Identity, Settings(), m_bIncrease != FALSE);
-    else
-        m_engine.StartFromFileBatch(m_IDList, Settings());
     SetTimer(BatchTimerId(run), BatchTimerInterval(run));
     ShowTip(m_values.writeText);
     ReportResult(0, kResultSuccess, m_values.writeText, kBatchRunning);
@@ -409,8 +340,8 @@ void CBatchWriterDlg::SingleWrite()
 {
     if (const std::optional<SingleWriteResult> write = WriteSingleTag()) {
         if (write->status == 0) {
-            if (const std::optional<RecordFailure> failure = Record(WrittenTagRow(*m_kind, write->identity)))
-                WarnRecordFailure(&write->identity, false, *failure);
+            if (const std::optional<std::wstring> failure = m_series.RecordSingleWrite(write->identity))
+                ShowError(*failure);
         }
         ShowTip(m_values.writeText);
         if (write->status == 0)
@@ -422,72 +353,51 @@ void CBatchWriterDlg::SingleWrite()
     PopUp(IDC_BATCH_WRITE);
 }
 
+void CBatchWriterDlg::StopBatch(BatchRun run)
+{
+    EnableAfterBatch();
+    if (run != BatchRun::None)
+        KillTimer(BatchTimerId(run));
+    m_series.Stop();
+    AddLine(m_values.batchStopped);
+}
+
 // Timer ticks
 
 void CBatchWriterDlg::OnTimer(UINT_PTR id)
 {
-    const BatchRun run = m_engine.Run();
+    const BatchRun run = m_series.Run();
     if (run == BatchRun::None || id != BatchTimerId(run) || m_bInTick)
         return;
     m_bInTick = true;
     // A "Continuous" batch's counter line ends with the identity fields as they stand.
     const std::string suffix = run == BatchRun::ContinuousBatch ? WideToUtf8(IdentityFieldsText()) : std::string();
-    const TickResult tick = m_engine.Tick(suffix);
-    switch (run) {
-    case BatchRun::ContinuousRead:
-        OnContinuousReadTick(tick);
-        break;
-    case BatchRun::ContinuousBatch:
-        OnContinuousBatchTick(tick);
-        break;
-    case BatchRun::FromFileBatch:
-        OnFromFileTick(tick);
-        break;
-    case BatchRun::None:
-        break;
-    }
+    ShowTick(run, m_series.Tick(suffix));
     m_bInTick = false;
 }
 
-void CBatchWriterDlg::OnContinuousReadTick(const TickResult& tick)
+void CBatchWriterDlg::ShowTick(BatchRun run, const SeriesTick& tick)
 {
-    if (tick.outcome != TickOutcome::Counted)
-        return;
-    FillSilently([&] { ShowTagRead(tick.readBuffer->data()); });
+    if (tick.tagRead && (run != BatchRun::FromFileBatch || m_values.showsReadBacks))
+        FillSilently([&] { ShowTagRead(tick.tagRead->data()); });
     AddMessageLines(m_listMsg, tick.lines);
-}
-
-// The tag is on record before its counter line shows. Failing that, it is not counted on
-// screen, but the fields still move on to the identity due next, which no tag carries yet.
-void CBatchWriterDlg::OnContinuousBatchTick(const TickResult& tick)
-{
-    if (tick.outcome != TickOutcome::Counted)
-        return;
-    const std::optional<RecordFailure> failure = Record(CountedTagRow(*m_kind, BatchRun::ContinuousBatch, tick));
-    if (!failure)
-        AddMessageLines(m_listMsg, tick.lines);
-    m_Identity = m_engine.CurrentIdentity();
-    FillSilently([&] { ShowNextIdentity(m_Identity); });
-    if (failure)
-        StopOnRecordFailure(tick.written, *failure);
-}
-
-void CBatchWriterDlg::OnFromFileTick(const TickResult& tick)
-{
-    if (m_values.showsReadBacks && tick.readBuffer)
-        FillSilently([&] { ShowTagRead(tick.readBuffer->data()); });
-    if (tick.outcome != TickOutcome::Counted && tick.outcome != TickOutcome::ListFinished)
-        return;
-    RecordRow row = CountedTagRow(*m_kind, BatchRun::FromFileBatch, tick);
-    row.listFile = WideToUtf8(m_strListName);
-    if (const std::optional<RecordFailure> failure = Record(std::move(row))) {
-        StopOnRecordFailure(tick.written, *failure);
-        return;
-    }
-    AddMessageLines(m_listMsg, tick.lines);
-    m_progress.SetPos(static_cast<int>(tick.tagCounter));
-    if (tick.outcome == TickOutcome::ListFinished)
+    if (tick.nextIdentity)
+        FillSilently([&] { ShowNextIdentity(*tick.nextIdentity); });
+    if (tick.listPosition)
+        m_progress.SetPos(static_cast<int>(*tick.listPosition));
+    switch (tick.end) {
+    case SeriesEnd::Running:
+        break;
+    case SeriesEnd::ListFinished:
         FinishList();
+        break;
+    case SeriesEnd::RecordFailed:
+        // The batch ends as if the operator had stopped it, before the error shows.
+        StopBatch(run);
+        PopUp(IDC_BATCH_WRITE);
+        ShowError(tick.failure);
+        break;
+    }
 }
 
 void CBatchWriterDlg::FinishList()
@@ -495,55 +405,8 @@ void CBatchWriterDlg::FinishList()
     KillTimer(BatchTimerId(BatchRun::FromFileBatch));
     EnableAfterBatch();
     PopUp(IDC_BATCH_WRITE);
-    m_bFromFile = FALSE;
-    CheckDlgButton(IDC_BATCH_CHECK_FROMFILE, BST_UNCHECKED);
+    ShowOptions();
     AddLine(m_values.listFinished);
-}
-
-// Production record
-
-// Warns, and nothing is written, when the record's folder or the day's file cannot be
-// written; a batch keeps the record it checked.
-bool CBatchWriterDlg::RecordCanBeKept()
-{
-    m_record.emplace(CRecordFile::Configured());
-    if (const std::optional<RecordFailure> failure = m_record->Check(RecordTimeNow())) {
-        WarnRecordFailure(nullptr, false, *failure);
-        return false;
-    }
-    return true;
-}
-
-std::optional<RecordFailure> CBatchWriterDlg::Record(RecordRow row) const
-{
-    row.time = RecordTimeNow();
-    row.computer = ComputerName();
-    row.port = WideToUtf8(ConnectedPort());
-    row.chip = static_cast<ChipType>(m_nChipType);
-    return m_record->Append(row);
-}
-
-// The batch ends at once, as if the operator had stopped it, before the warning shows.
-void CBatchWriterDlg::StopOnRecordFailure(const IdentityBytes& written, const RecordFailure& failure)
-{
-    StopBatch();
-    PopUp(IDC_BATCH_WRITE);
-    WarnRecordFailure(&written, true, failure);
-}
-
-// Names the tag just written, if any, the file and the system's reason.
-void CBatchWriterDlg::WarnRecordFailure(const IdentityBytes* written, bool batchStopped, const RecordFailure& failure)
-{
-    std::wstring text = kRecordNotWritten;
-    if (batchStopped)
-        text.append(L"\n").append(kRecordBatchStopped);
-    if (written)
-        text.append(L"\n").append(kRecordTagWritten).append(Utf8ToWide(m_kind->Recorded(*written).hex));
-    else
-        text.append(L"\n").append(kRecordNothingWritten);
-    text.append(L"\n").append(kRecordFile).append(failure.path);
-    text.append(L"\n").append(kRecordReason).append(failure.reason);
-    AppMessageBox(m_hWnd, text.c_str(), kBatchErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 // List and controls
@@ -568,7 +431,7 @@ void CBatchWriterDlg::EnableControls(std::initializer_list<int> ids, bool enable
 void CBatchWriterDlg::EnableAfterBatch()
 {
     EnableControls(kBatchRunControls, true);
-    if (m_nChipType == static_cast<int>(ChipType::Em4305))
+    if (m_series.Options().chip == ChipType::Em4305)
         EnableControls(kPasswordControls, true);
 }
 
@@ -580,4 +443,9 @@ void CBatchWriterDlg::PopUp(int toggle)
 void CBatchWriterDlg::Warn(const Warning& message)
 {
     AppMessageBox(m_hWnd, message.text, message.caption, MB_OK | MB_ICONWARNING);
+}
+
+void CBatchWriterDlg::ShowError(const std::wstring& text)
+{
+    AppMessageBox(m_hWnd, text.c_str(), kBatchErrorCaption, MB_OK | MB_ICONERROR);
 }

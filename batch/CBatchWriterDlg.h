@@ -1,9 +1,9 @@
 #pragma once
-#include "batch/BatchEngine.h"
-#include "batch/RecordFile.h"
+#include "batch/BatchSeries.h"
+#include "batch/StationRecord.h"
 #include "common/CHexEdit.h"
-#include "framework/ComboBox.h"
 #include "common/CPage.h"
+#include "framework/ComboBox.h"
 #include "framework/ListBox.h"
 #include "framework/ProgressCtrl.h"
 
@@ -12,13 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-// What both batch writer pages do alike: the chip type and the options with their
-// rules, the ID list, single and continuous reads, single writes and the two
-// batches as timer-driven ticks of the batch engine, the message list and the
-// progress bar. A page adds its identity kind, its identity fields and their
-// validation, and its own texts.
+// What both batch writer pages do alike with their windows: the chip type and option
+// controls, the ID list's file dialog, single and continuous reads, single writes and the
+// two batches as timer ticks of the page's series, the message list and the progress bar.
+// A page adds its identity kind, its identity fields and their validation, and its own texts.
 class CBatchWriterDlg : public CPage {
 public:
     // A warning the page shows about the operator's input or the reader.
@@ -35,27 +33,12 @@ public:
         const wchar_t* readStopped;   // message-list line when a continuous read stops
         const wchar_t* batchStopped;  // message-list line when a batch is stopped
         const wchar_t* listFinished;  // message-list line when a "From File" batch ends
-        const wchar_t* listTotalEnd;  // what follows the count in the list total line
+        const char* listTotalEnd;     // what follows the count in the list total line
         const wchar_t* fileOpenFailed;
         Warning fromFilePassword;     // the passwords a "From File" batch refuses
         Warning fromFileNewPassword;
         bool showsReadBacks;          // a "From File" batch shows every successful read-back
     };
-
-    // Options, as the controls showed them when last read.
-    int m_nChipType = 0;
-    BOOL m_bPassword = FALSE;
-    BOOL m_bChangePW = FALSE;
-    BOOL m_bContinuous = FALSE;
-    BOOL m_bIncrease = FALSE;
-    BOOL m_bFromFile = FALSE;
-
-    std::array<unsigned char, 4> m_Password{};
-    std::array<unsigned char, 4> m_NewPassword{};
-    // The identity due for the next tag of a "Continuous" batch.
-    IdentityBytes m_Identity;
-    std::vector<std::string> m_IDList;
-    long long m_nTotal = 0;
 
     CComboBox m_comboChipType;
     CHexEdit m_editPassword;
@@ -63,7 +46,7 @@ public:
     CProgressCtrl m_progress;
     CListBox m_listMsg;
 
-    const CBatchEngine& Engine() const { return m_engine; }
+    const CBatchSeries& Series() const { return m_series; }
 
     // A running series goes only when the operator says so, and then stops as Write stops it.
     bool CanLeave() override;
@@ -84,9 +67,9 @@ protected:
     // The message list stays white on the see-through page.
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
 
-    // The identity of a "Continuous" batch and the passwords, from the fields into
-    // the members; on the first bad input, warns and returns false.
-    virtual bool CaptureContinuousInputs() = 0;
+    // The passwords into the series and the identity of a "Continuous" batch from the
+    // fields; on the first bad input, warns and returns nothing.
+    virtual std::optional<IdentityBytes> CaptureContinuousInputs() = 0;
     // A single write that reached its read-back: the status and the identity written.
     struct SingleWriteResult {
         int status;
@@ -104,44 +87,28 @@ protected:
     // The texts of the identity fields that end a "Continuous" batch's counter line.
     virtual std::wstring IdentityFieldsText() const = 0;
 
-    // The passwords the options ask for, each exactly eight hexadecimal digits.
+    // The passwords the options ask for, each exactly eight hexadecimal digits, into the series.
     bool CapturePasswords(const Warning& password, const Warning& newPassword);
     bool CapturePassword(const CHexEdit& field, std::array<unsigned char, 4>& password, const Warning& message);
-    WriteSettings Settings() const;
     void Warn(const Warning& message);
     // True while the page itself fills the identity fields (a tag read, the identity
     // due next): their change handlers then leave them alone, and warn about nothing.
     bool FillingFields() const { return m_bFillingFields; }
 
 private:
-    void OnChipTypeChanged();
-    void OnPassword();
-    void OnChangePassword();
-    void OnContinuous();
-    void OnIncrease();
-    void OnFromFile();
+    void OnOption(SeriesOption option);
     void OnReadToggle();
     void OnWriteToggle();
 
     void LoadIdList();
     void StartContinuousRead();
     void SingleRead();
-    void StopBatch();
-    void FinishList();
     bool CaptureFromFileInputs();
     void StartBatch(BatchRun run);
     void SingleWrite();
-
-    void OnContinuousReadTick(const TickResult& tick);
-    void OnContinuousBatchTick(const TickResult& tick);
-    void OnFromFileTick(const TickResult& tick);
-
-    // The production record: checked before anything is written, a row for every tag
-    // counted or singly written before it shows.
-    bool RecordCanBeKept();
-    std::optional<RecordFailure> Record(RecordRow row) const;
-    void StopOnRecordFailure(const IdentityBytes& written, const RecordFailure& failure);
-    void WarnRecordFailure(const IdentityBytes* written, bool batchStopped, const RecordFailure& failure);
+    void ShowTick(BatchRun run, const SeriesTick& tick);
+    void StopBatch(BatchRun run);
+    void FinishList();
 
     // Runs fill, which fills the identity fields, with their change handlers silenced.
     template <typename Fill>
@@ -152,21 +119,18 @@ private:
         m_bFillingFields = false;
     }
 
-    // Dialog data exchange of the six options.
-    void ReadControls();
-    void ShowMembers();
+    SeriesOptions ReadOptions() const;
+    void ShowOptions();
 
     void AddLine(const std::wstring& line);
     void EnableControls(std::initializer_list<int> ids, bool enable);
     void EnableAfterBatch();
     void PopUp(int toggle);
+    void ShowError(const std::wstring& text);
 
     const PageValues& m_values;
     std::unique_ptr<CIdentityKind> m_kind;
-    // The record of the write or batch in progress, checked when it started.
-    std::optional<CRecordFile> m_record;
-    // The name of the loaded list file, as the record shows it.
-    std::wstring m_strListName;
+    CStationRecord m_record;
     bool m_bFillingFields = false;
     // A tick runs to its end before the next: a message box inside one does not start another.
     bool m_bInTick = false;
@@ -174,6 +138,6 @@ private:
     ULONGLONG m_lastWritePress = 0;
 
 protected:
-    // Made after the kind it works with.
-    CBatchEngine m_engine;
+    // Made after the kind and the record it works with.
+    CBatchSeries m_series;
 };

@@ -45,7 +45,7 @@ constexpr CBatchWriterDlg::PageValues kPageValues{
     L"停止连续读标签/Stop Writting.",
     L"停止写标签/Stop Writting.",
     L"标签写完了/Finish Writting！",
-    L" data",
+    " data",
     L"不能打开文件/The file can't open!",
     {L"请输入8位16进制密码/please input 8 password in Hex!", L"密码错误/Error Password"},
     {L"请输入8位16进制密码/Please input 8 password in hex!", L"密码错误/Error Password"},
@@ -112,13 +112,12 @@ bool CFormatAnimalDlg::OnCommand(UINT id, UINT code)
 // Writing
 
 // The three codes first, then the passwords.
-bool CFormatAnimalDlg::CaptureContinuousInputs()
+std::optional<IdentityBytes> CFormatAnimalDlg::CaptureContinuousInputs()
 {
     IdentityBytes record;
     if (!CaptureRecord(kContinuousCodes, record) || !CapturePasswords(kContinuousPassword, kContinuousPassword))
-        return false;
-    m_Identity = std::move(record);
-    return true;
+        return std::nullopt;
+    return record;
 }
 
 // An EM4305's passwords are taken from the fields as the writing reaches them, and
@@ -130,21 +129,22 @@ std::optional<CBatchWriterDlg::SingleWriteResult> CFormatAnimalDlg::WriteSingleT
     if (!CaptureRecord(kSingleWriteCodes, record))
         return std::nullopt;
     WriteSettings settings;
-    settings.chip = static_cast<ChipType>(m_nChipType);
+    const SeriesOptions& options = m_series.Options();
+    settings.chip = options.chip;
     const bool em4305 = settings.chip == ChipType::Em4305;
-    if (em4305 && m_bPassword) {
+    if (em4305 && options.password) {
         if (!CapturePassword(m_editPassword, settings.password, kSingleWritePassword))
             return std::nullopt;
         settings.login = true;
     }
-    m_engine.WriteToTag(record, settings);
-    if (em4305 && m_bChangePW) {
+    m_series.Engine().WriteToTag(record, settings);
+    if (em4305 && options.changePassword) {
         std::array<unsigned char, 4> newPassword{};
         if (!CapturePassword(m_editNewPassword, newPassword, kSingleWriteNewPassword))
             return std::nullopt;
-        m_engine.ChangeEm4305Password(newPassword);
+        m_series.Engine().ChangeEm4305Password(newPassword);
     }
-    const int status = m_engine.VerifyWritten(record);
+    const int status = m_series.Engine().VerifyWritten(record);
     return SingleWriteResult{status, record};
 }
 
@@ -215,7 +215,7 @@ void CFormatAnimalDlg::ShowNationalCode(const unsigned char* national)
 // Only an increased national code changes the fields, to show the code due next.
 void CFormatAnimalDlg::ShowNextIdentity(const IdentityBytes& identity)
 {
-    if (m_bIncrease)
+    if (m_series.Options().increase)
         ShowNationalCode(identity.data());
 }
 

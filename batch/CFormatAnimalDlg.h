@@ -26,7 +26,7 @@ protected:
     BOOL OnInitDialog() override;
     bool OnCommand(UINT id, UINT code) override;
 
-    bool CaptureContinuousInputs() override;
+    std::optional<IdentityBytes> CaptureContinuousInputs() override;
     std::optional<SingleWriteResult> WriteSingleTag() override;
     void ShowTagRead(const unsigned char* buffer) override;
     void ShowNextIdentity(const IdentityBytes& identity) override;

@@ -27,7 +27,7 @@ constexpr CBatchWriterDlg::PageValues kPageValues{
     L"停止连续读标签。/Stop reading.",
     L"停止写标签。/Stop writting",
     L"标签写完了/Finish Writting!",
-    L" data.",
+    " data.",
     L"不能打开文件/This file can't open!",
     kPasswordInput,
     kPasswordInput,
@@ -64,9 +64,12 @@ bool CFormatEMDlg::OnCommand(UINT id, UINT code)
 
 // Writing: the passwords first, then the ID.
 
-bool CFormatEMDlg::CaptureContinuousInputs()
+std::optional<IdentityBytes> CFormatEMDlg::CaptureContinuousInputs()
 {
-    return CapturePasswords(kPasswordInput, kPasswordInput) && CaptureId(m_Identity);
+    IdentityBytes id;
+    if (!CapturePasswords(kPasswordInput, kPasswordInput) || !CaptureId(id))
+        return std::nullopt;
+    return id;
 }
 
 std::optional<CBatchWriterDlg::SingleWriteResult> CFormatEMDlg::WriteSingleTag()
@@ -74,7 +77,7 @@ std::optional<CBatchWriterDlg::SingleWriteResult> CFormatEMDlg::WriteSingleTag()
     IdentityBytes id;
     if (!CapturePasswords(kPasswordInput, kPasswordInput) || !CaptureId(id))
         return std::nullopt;
-    const int status = m_engine.WriteOnce(id, Settings());
+    const int status = m_series.Engine().WriteOnce(id, m_series.Settings());
     return SingleWriteResult{status, id};
 }
 

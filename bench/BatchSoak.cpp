@@ -1,7 +1,7 @@
 #include "bench/BatchSoak.h"
 
 #include "batch/AnimalIdentityKind.h"
-#include "batch/BatchEngine.h"
+#include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
 #include "batch/ProductionRecord.h"
 #include "common/Conversions.h"
@@ -206,6 +206,19 @@ std::pair<std::string, std::string> CounterAndIdentityOfRecord(std::string line)
     return {fields[fields.size() - 3], fields[fields.size() - 6]};
 }
 
+// The production record as the soak keeps it: its lines, in memory.
+class CSoakRecord : public CSeriesRecord {
+public:
+    std::optional<RecordFailure> Open() override { return std::nullopt; }
+    std::optional<RecordFailure> Append(RecordRow row) override
+    {
+        lines.push_back(RecordLine(row));
+        return std::nullopt;
+    }
+
+    std::vector<std::string> lines;
+};
+
 struct Count {
     int tag = 0;
     IdentityBytes identity;
@@ -224,15 +237,15 @@ public:
     SoakFigures Run();
 
 private:
-    void Produce(CBatchEngine& engine);
-    void OnTickDone(const TickResult& result);
+    void Produce(CBatchSeries& series);
+    void OnTickDone(const SeriesTick& tick);
     void Check();
 
     const SoakSetup& m_setup;
     std::mt19937 m_random;
     std::vector<Count> m_counts;
     std::vector<std::string> m_lines;  // the counter lines, as the message list shows them
-    std::vector<std::string> m_record; // the production record's lines of the counted tags
+    CSoakRecord m_record; // the production record's lines of the counted tags
     std::vector<Removal> m_removals;
     long long m_unverified = 0;
     SoakFigures m_figures;
@@ -258,28 +271,30 @@ SoakFigures CSoak::Run()
     if (m_setup.chip == ChipType::Em4305 && m_setup.identity == SoakIdentity::Animal)
         reader.SysSetEncoderRate(0, 10);
 
-    CBatchEngine engine(reader, *g_kind);
-    engine.SetLastTagCheck(m_setup.lastTagCheck);
+    CBatchSeries series(reader, *g_kind, m_record, " data.");
+    series.Engine().SetLastTagCheck(m_setup.lastTagCheck);
     g_readerCalls = 0;
     const auto start = std::chrono::steady_clock::now();
-    Produce(engine);
+    Produce(series);
     m_figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m_figures.readerCalls = g_readerCalls;
     Check();
     return m_figures;
 }
 
-void CSoak::Produce(CBatchEngine& engine)
+void CSoak::Produce(CBatchSeries& series)
 {
-    WriteSettings settings;
-    settings.chip = m_setup.chip;
-    engine.StartContinuousBatch(FirstIdentity(m_setup.identity), settings, true);
+    SeriesOptions options;
+    options.chip = m_setup.chip;
+    options.continuous = options.increase = true;
+    series.ChangeOptions(options, SeriesOption::Increase);
+    series.StartContinuousBatch(FirstIdentity(m_setup.identity));
     m_tag = sim::TagOnAntenna();
     const long long tickLimit = kTicksPerTagLimit * m_setup.tags;
     while (static_cast<long long>(m_counts.size()) < m_setup.tags && m_figures.ticks < tickLimit) {
         g_tickEvents.clear();
-        const IdentityBytes due = engine.CurrentIdentity();
-        OnTickDone(engine.Tick(ShownIdentity(due, m_setup.identity)));
+        const IdentityBytes due = series.Engine().CurrentIdentity();
+        OnTickDone(series.Tick(ShownIdentity(due, m_setup.identity)));
         // Taken away halfway through a write: the next tag lies there now.
         if (const int now = sim::TagOnAntenna(); now != m_tag) {
             m_removals.push_back({m_tag, due});
@@ -289,20 +304,17 @@ void CSoak::Produce(CBatchEngine& engine)
     }
 }
 
-void CSoak::OnTickDone(const TickResult& result)
+void CSoak::OnTickDone(const SeriesTick& tick)
 {
     ++m_figures.ticks;
-    if (result.outcome == TickOutcome::Unanswered)
+    if (tick.outcome == TickOutcome::Unanswered)
         ++m_figures.unansweredTicks;
-    if (result.outcome == TickOutcome::Counted) {
-        const int tag = VerifiedTag(g_tickEvents, result.written);
+    if (tick.outcome == TickOutcome::Counted) {
+        const int tag = VerifiedTag(g_tickEvents, tick.written);
         if (tag == 0)
             ++m_unverified;
-        m_counts.push_back({tag, result.written});
-        m_lines.push_back(result.lines.front());
-        RecordRow row = CountedTagRow(*g_kind, BatchRun::ContinuousBatch, result);
-        row.chip = m_setup.chip;
-        m_record.push_back(RecordLine(row));
+        m_counts.push_back({tag, tick.written});
+        m_lines.push_back(tick.lines.front());
         m_dwell = std::uniform_int_distribution<int>(0, m_setup.maxDwellTicks)(m_random);
     }
     if (m_dwell == 0) {
@@ -373,9 +385,10 @@ void CSoak::Check()
     }
 
     // The record holds a line for every counter line, with the same counter and identity.
-    long long recordDiffers = std::llabs(static_cast<long long>(m_record.size()) - static_cast<long long>(m_lines.size()));
-    for (std::size_t i = 0; i < std::min(m_record.size(), m_lines.size()); ++i)
-        if (CounterAndIdentityOfRecord(m_record[i]) != CounterAndIdentityOfLine(m_lines[i]))
+    const std::vector<std::string>& record = m_record.lines;
+    long long recordDiffers = std::llabs(static_cast<long long>(record.size()) - static_cast<long long>(m_lines.size()));
+    for (std::size_t i = 0; i < std::min(record.size(), m_lines.size()); ++i)
+        if (CounterAndIdentityOfRecord(record[i]) != CounterAndIdentityOfLine(m_lines[i]))
             ++recordDiffers;
 
     m_figures.properties = {

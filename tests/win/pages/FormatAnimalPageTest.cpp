@@ -205,7 +205,7 @@ TEST_F(FormatAnimalPageTest, EachWayOfWritingChecksItsInputsInItsOwnOrderWithIts
         EXPECT_EQ(boxes.Boxes()[0].caption, c.caption);
         EXPECT_FALSE(Checked(toggle));
         EXPECT_TRUE(reader->calls.empty());
-        EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+        EXPECT_EQ(page->Series().Run(), BatchRun::None);
         EXPECT_TRUE(Enabled(IDC_BATCH_CHIPTYPE));
     }
     ::DeleteFileW(list.c_str());
@@ -235,8 +235,8 @@ TEST_F(FormatAnimalPageTest, SingleWriteTakesThePasswordsFromTheFieldsAsItWrites
     EXPECT_EQ(Log().Text(0), L"Success");
     EXPECT_EQ(Log().m_crResult, 0xFF0000u);
     EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
-    EXPECT_EQ(page->m_Password, (std::array<unsigned char, 4>{}));
-    EXPECT_EQ(page->m_NewPassword, (std::array<unsigned char, 4>{}));
+    EXPECT_EQ(page->Series().Settings().password, (std::array<unsigned char, 4>{}));
+    EXPECT_EQ(page->Series().Settings().newPassword, (std::array<unsigned char, 4>{}));
 
     // A short new password is noticed only once the record is written.
     reader->calls.clear();
@@ -357,7 +357,7 @@ TEST_F(FormatAnimalPageTest, ContinuousBatchIncreasesTheNationalCodeAloneAndWrap
     EXPECT_EQ(LastLine(), L"停止写标签/Stop Writting.");
     for (const int id : kBatchDisabled)
         EXPECT_TRUE(Enabled(id));
-    EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+    EXPECT_EQ(page->Series().Run(), BatchRun::None);
 }
 
 TEST_F(FormatAnimalPageTest, ContinuousBatchWithoutIncreaseLeavesTheFieldsAndNeverCountsABadFlagByte)
@@ -396,7 +396,7 @@ TEST_F(FormatAnimalPageTest, FromFileBatchWritesEachTwentyDigitLineAsARecordAndF
                                             "3FFFFFFFFF03FF000001\r\n");
     LoadList(path);
     EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"File: " + path, L"A total of 2 data"}));
-    EXPECT_EQ(page->m_nTotal, 2);
+    EXPECT_EQ(page->Series().ListTotal(), 2);
 
     Press(IDC_BATCH_WRITE);
     for (const int id : kBatchDisabled)
@@ -418,7 +418,7 @@ TEST_F(FormatAnimalPageTest, FromFileBatchWritesEachTwentyDigitLineAsARecordAndF
     EXPECT_EQ(ProgressPos(), 2);
     EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
     EXPECT_FALSE(Checked(IDC_BATCH_CHECK_FROMFILE));
-    EXPECT_FALSE(page->m_bFromFile);
+    EXPECT_FALSE(page->Series().Options().fromFile);
     for (const int id : kBatchDisabled)
         EXPECT_TRUE(Enabled(id));
     ::DeleteFileW(path.c_str());
@@ -543,7 +543,7 @@ TEST_F(FormatAnimalPageTest, SwitchingPageMidRunStopsTheRunOnceTheOperatorSaysYe
     SetCodes(L"0123456789", L"0384", L"ABCDEF");
     Press(IDC_BATCH_WRITE);
     CFormatAnimalDlg* const running = page;
-    ASSERT_EQ(running->Engine().Run(), BatchRun::ContinuousBatch);
+    ASSERT_EQ(running->Series().Run(), BatchRun::ContinuousBatch);
 
     boxes.Answer(IDYES);
     Command(ID_TOOLS_FORMAT_EM);
@@ -551,7 +551,7 @@ TEST_F(FormatAnimalPageTest, SwitchingPageMidRunStopsTheRunOnceTheOperatorSaysYe
     EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"正在批量写卡，是否停止？/A series is running: stop it?"});
 
     EXPECT_EQ(running->GetSafeHwnd(), nullptr);
-    EXPECT_EQ(running->Engine().Run(), BatchRun::None);
+    EXPECT_EQ(running->Series().Run(), BatchRun::None);
     reader->calls.clear();
     PumpFor(200);
     EXPECT_TRUE(reader->calls.empty());

@@ -174,7 +174,7 @@ TEST_F(FormatEmPageTest, SingleWriteThatDoesNotVerifyLogsStatus16InRed)
     EXPECT_EQ(Log().Text(0), L"Error code:0x16");
     EXPECT_EQ(Log().m_crResult, 0x0000FFu);
     EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
-    EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+    EXPECT_EQ(page->Series().Run(), BatchRun::None);
 }
 
 TEST_F(FormatEmPageTest, InputMessagesRefuseTheStartWithTheirTextAndCaption)
@@ -227,7 +227,7 @@ TEST_F(FormatEmPageTest, InputMessagesRefuseTheStartWithTheirTextAndCaption)
         EXPECT_EQ(boxes.Boxes()[0].caption, c.caption);
         EXPECT_FALSE(Checked(c.toggle));
         EXPECT_TRUE(reader->calls.empty());
-        EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+        EXPECT_EQ(page->Series().Run(), BatchRun::None);
         EXPECT_TRUE(Enabled(IDC_BATCH_CHIPTYPE));
     }
 }
@@ -240,7 +240,7 @@ TEST_F(FormatEmPageTest, PasswordTakenBeforeAFailingNewPasswordStaysTaken)
 
     Press(IDC_BATCH_WRITE);
 
-    EXPECT_EQ(page->m_Password, (std::array<unsigned char, 4>{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(page->Series().Settings().password, (std::array<unsigned char, 4>{0x11, 0x22, 0x33, 0x44}));
     EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
@@ -381,7 +381,7 @@ TEST_F(FormatEmPageTest, ContinuousBatchWithIncreaseWrapsAfterTheLargestIdAndSto
     EXPECT_EQ(LastLine(), L"停止写标签。/Stop writting");
     for (const int id : kBatchDisabled)
         EXPECT_TRUE(Enabled(id));
-    EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+    EXPECT_EQ(page->Series().Run(), BatchRun::None);
     reader->calls.clear();
     PumpFor(200);
     EXPECT_TRUE(reader->calls.empty());
@@ -398,7 +398,7 @@ TEST_F(FormatEmPageTest, StartingARunMovesTheFocusOffTheOptionsItLocks)
     page->CheckDlgButton(IDC_BATCH_WRITE, BST_CHECKED);
     page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BATCH_WRITE, BN_CLICKED));
 
-    ASSERT_EQ(page->Engine().Run(), BatchRun::ContinuousBatch);
+    ASSERT_EQ(page->Series().Run(), BatchRun::ContinuousBatch);
     const HWND focus = ::GetFocus();
     EXPECT_TRUE(::IsChild(page->m_hWnd, focus));
     EXPECT_TRUE(::IsWindowEnabled(focus));
@@ -460,7 +460,7 @@ TEST_F(FormatEmPageTest, FromFileBatchWritesEveryListEntryOnceAndFinishes)
 
     ASSERT_EQ(files.Shown(), 1);
     EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"File: " + path, L"A total of 2 data."}));
-    EXPECT_EQ(page->m_nTotal, 2);
+    EXPECT_EQ(page->Series().ListTotal(), 2);
     EXPECT_EQ(ProgressMax(), 2);
     EXPECT_TRUE(Checked(IDC_BATCH_CHECK_FROMFILE));
 
@@ -485,10 +485,10 @@ TEST_F(FormatEmPageTest, FromFileBatchWritesEveryListEntryOnceAndFinishes)
     EXPECT_EQ(Written("WriteEM4001"), (std::vector<Bytes>{kId0123456789, Bytes(5, 0xAA)}));
     EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
     EXPECT_FALSE(Checked(IDC_BATCH_CHECK_FROMFILE));
-    EXPECT_FALSE(page->m_bFromFile);
+    EXPECT_FALSE(page->Series().Options().fromFile);
     for (const int id : kBatchDisabled)
         EXPECT_TRUE(Enabled(id));
-    EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+    EXPECT_EQ(page->Series().Run(), BatchRun::None);
     ::DeleteFileW(path.c_str());
 }
 
@@ -554,7 +554,7 @@ TEST_F(FormatEmPageTest, UnreadableListFileWarnsAndAnEmptyListIsNotStarted)
     EXPECT_EQ(boxes.Boxes()[1].text, L"没有可写的ID/The ID list is empty, choose a file with \"From File\" first.");
     EXPECT_EQ(boxes.Boxes()[1].caption, kErrorCaption);
     EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
-    EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+    EXPECT_EQ(page->Series().Run(), BatchRun::None);
     EXPECT_TRUE(reader->calls.empty());
     EXPECT_TRUE(Enabled(IDC_BATCH_CHIPTYPE));
     ::DeleteFileW(path.c_str());
@@ -569,7 +569,7 @@ TEST_F(FormatEmPageTest, LeavingARunningSeriesAsksAndStopsItOnlyOnYes)
     SetText(IDC_FMTEM_HEXID, L"0123456789");
     Press(IDC_BATCH_WRITE);
     CFormatEMDlg* const running = page;
-    ASSERT_EQ(running->Engine().Run(), BatchRun::ContinuousBatch);
+    ASSERT_EQ(running->Series().Run(), BatchRun::ContinuousBatch);
     const HWND frame = Frame().m_hWnd;
 
     boxes.Answer(IDNO, 2);
@@ -578,12 +578,12 @@ TEST_F(FormatEmPageTest, LeavingARunningSeriesAsksAndStopsItOnlyOnYes)
     EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{kQuestion, kQuestion}));
     EXPECT_EQ(Page(), running);
     EXPECT_TRUE(::IsWindow(frame));
-    EXPECT_EQ(running->Engine().Run(), BatchRun::ContinuousBatch);
+    EXPECT_EQ(running->Series().Run(), BatchRun::ContinuousBatch);
 
     boxes.Answer(IDYES);
     Command(ID_CARD_EM4001);
     EXPECT_EQ(running->GetSafeHwnd(), nullptr);
-    EXPECT_EQ(running->Engine().Run(), BatchRun::None);
+    EXPECT_EQ(running->Series().Run(), BatchRun::None);
     reader->calls.clear();
     PumpFor(200);
     EXPECT_TRUE(reader->calls.empty());
@@ -604,12 +604,12 @@ TEST_F(FormatEmPageTest, SecondPressOfWriteWithinHalfASecondIsIgnored)
 
     Press(IDC_BATCH_WRITE);
     Press(IDC_BATCH_WRITE);
-    EXPECT_EQ(page->Engine().Run(), BatchRun::ContinuousBatch);
+    EXPECT_EQ(page->Series().Run(), BatchRun::ContinuousBatch);
     EXPECT_TRUE(Checked(IDC_BATCH_WRITE));
 
     ::Sleep(550);
     Press(IDC_BATCH_WRITE);
-    EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+    EXPECT_EQ(page->Series().Run(), BatchRun::None);
     EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
 }
 

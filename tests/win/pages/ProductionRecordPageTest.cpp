@@ -246,7 +246,7 @@ TEST_F(EmRecordTest, RecordLostMidBatchStopsItAtOnceNamingTheTagAndNothingMoreIs
     EXPECT_EQ(LastLine(), L"停止写标签。/Stop writting");
     EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"012345678B");
     EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
-    EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+    EXPECT_EQ(page->Series().Run(), BatchRun::None);
     for (const int id : kBatchDisabled)
         EXPECT_TRUE(Enabled(id));
 
@@ -302,7 +302,7 @@ TEST_F(EmRecordTest, RecordThatCannotBeWrittenRefusesEveryWayOfWritingBeforeAnyT
         EXPECT_NE(text.find(L"\n原因/Reason: "), std::wstring::npos) << text;
         EXPECT_TRUE(reader->calls.empty());
         EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
-        EXPECT_EQ(page->Engine().Run(), BatchRun::None);
+        EXPECT_EQ(page->Series().Run(), BatchRun::None);
         EXPECT_TRUE(Enabled(IDC_BATCH_CHIPTYPE));
     }
     fs::remove(file);

@@ -1,0 +1,223 @@
+#include "batch/BatchSeries.h"
+
+#include "batch/IdList.h"
+
+#include <utility>
+
+namespace {
+
+// The lines of the box shown when the production record cannot be written.
+constexpr wchar_t kRecordNotWritten[] = L"无法写入生产记录/The production record cannot be written.";
+constexpr wchar_t kRecordBatchStopped[] = L"批量写卡已停止/The batch has stopped.";
+constexpr wchar_t kRecordNothingWritten[] = L"没有写标签/No tag was written.";
+constexpr wchar_t kRecordTagWritten[] = L"刚写入的标签/Tag just written: ";
+constexpr wchar_t kRecordFile[] = L"记录文件/Record file: ";
+constexpr wchar_t kRecordReason[] = L"原因/Reason: ";
+
+std::string Utf8(const std::u8string& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// Names the tag just written, if any, the file and the system's reason.
+std::wstring RecordFailureText(const CIdentityKind& kind, const IdentityBytes* written, bool batchStopped,
+                               const RecordFailure& failure)
+{
+    std::wstring text = kRecordNotWritten;
+    if (batchStopped)
+        text.append(L"\n").append(kRecordBatchStopped);
+    if (written) {
+        const std::string hex = kind.Recorded(*written).hex;
+        text.append(L"\n").append(kRecordTagWritten).append(hex.begin(), hex.end());
+    } else {
+        text.append(L"\n").append(kRecordNothingWritten);
+    }
+    text.append(L"\n").append(kRecordFile).append(failure.path);
+    text.append(L"\n").append(kRecordReason).append(failure.reason);
+    return text;
+}
+
+} // namespace
+
+CBatchSeries::CBatchSeries(CReaderGate& reader, const CIdentityKind& kind, CSeriesRecord& record,
+                           std::string_view listTotalEnd)
+    : m_kind(kind), m_record(record), m_listTotalEnd(listTotalEnd), m_engine(reader, kind)
+{
+}
+
+// Options
+
+void CBatchSeries::ChangeOptions(const SeriesOptions& shown, SeriesOption changed)
+{
+    m_options = shown;
+    SeriesOptions& o = m_options;
+    switch (changed) {
+    case SeriesOption::Chip:
+        if (o.chip != ChipType::Em4305)
+            o.password = o.changePassword = false;
+        break;
+    case SeriesOption::Password:
+        if (!o.password)
+            o.changePassword = false;
+        break;
+    case SeriesOption::ChangePassword:
+        if (o.changePassword)
+            o.password = true;
+        break;
+    case SeriesOption::Continuous:
+        if (o.continuous)
+            o.fromFile = false;
+        else
+            o.increase = false;
+        break;
+    case SeriesOption::Increase:
+        if (o.increase) {
+            o.continuous = true;
+            o.fromFile = false;
+        }
+        break;
+    case SeriesOption::FromFile:
+        if (o.fromFile)
+            o.continuous = o.increase = false;
+        break;
+    }
+}
+
+void CBatchSeries::PrepareRead()
+{
+    m_options.increase = false;
+    m_options.fromFile = false;
+}
+
+WriteSettings CBatchSeries::Settings() const
+{
+    return {m_options.chip, m_options.password, m_password, m_options.changePassword, m_newPassword};
+}
+
+// ID list
+
+void CBatchSeries::CancelList()
+{
+    m_options.fromFile = false;
+}
+
+std::optional<std::vector<std::string>> CBatchSeries::LoadList(const std::filesystem::path& file)
+{
+    std::optional<std::vector<std::string>> list = ReadIdList(file, m_kind.ListLineLength());
+    if (!list)
+        return std::nullopt;
+    m_list = std::move(*list);
+    m_listName = Utf8(file.filename().u8string());
+    if (m_list.empty())
+        m_options.fromFile = false;
+    return std::vector<std::string>{"A total of " + std::to_string(static_cast<int>(m_list.size())) + m_listTotalEnd};
+}
+
+// Production record
+
+std::optional<std::wstring> CBatchSeries::OpenRecord()
+{
+    if (const std::optional<RecordFailure> failure = m_record.Open())
+        return RecordFailureText(m_kind, nullptr, false, *failure);
+    return std::nullopt;
+}
+
+std::optional<std::wstring> CBatchSeries::RecordSingleWrite(const IdentityBytes& identity)
+{
+    if (const std::optional<RecordFailure> failure = Record(WrittenTagRow(m_kind, identity)))
+        return RecordFailureText(m_kind, &identity, false, *failure);
+    return std::nullopt;
+}
+
+std::optional<RecordFailure> CBatchSeries::Record(RecordRow row)
+{
+    row.chip = m_options.chip;
+    return m_record.Append(std::move(row));
+}
+
+// The run ends at once, as if the operator had stopped it.
+void CBatchSeries::StopOnRecordFailure(const RecordFailure& failure, SeriesTick& tick)
+{
+    m_engine.Stop();
+    tick.end = SeriesEnd::RecordFailed;
+    tick.failure = RecordFailureText(m_kind, &tick.written, true, failure);
+}
+
+// Runs
+
+void CBatchSeries::StartContinuousRead()
+{
+    m_engine.StartContinuousRead();
+}
+
+void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
+{
+    m_engine.StartContinuousBatch(first, Settings(), m_options.increase);
+}
+
+void CBatchSeries::StartListBatch()
+{
+    m_engine.StartFromFileBatch(m_list, Settings());
+}
+
+void CBatchSeries::Stop()
+{
+    m_engine.Stop();
+}
+
+SeriesTick CBatchSeries::Tick(std::string_view counterSuffix)
+{
+    const BatchRun run = m_engine.Run();
+    TickResult result = m_engine.Tick(counterSuffix);
+    SeriesTick tick;
+    tick.outcome = result.outcome;
+    tick.written = result.written;
+    switch (run) {
+    case BatchRun::ContinuousRead:
+        tick.tagRead = std::move(result.readBuffer);
+        tick.lines = std::move(result.lines);
+        break;
+    case BatchRun::ContinuousBatch:
+        TickContinuousBatch(result, tick);
+        break;
+    case BatchRun::FromFileBatch:
+        TickListBatch(result, tick);
+        break;
+    case BatchRun::None:
+        break;
+    }
+    return tick;
+}
+
+// The tag is on record before its counter line shows. Failing that, it is not counted on
+// screen, but the fields still move on to the identity due next, which no tag carries yet.
+void CBatchSeries::TickContinuousBatch(TickResult& result, SeriesTick& tick)
+{
+    if (result.outcome != TickOutcome::Counted)
+        return;
+    tick.nextIdentity = m_engine.CurrentIdentity();
+    if (const std::optional<RecordFailure> failure = Record(CountedTagRow(m_kind, BatchRun::ContinuousBatch, result))) {
+        StopOnRecordFailure(*failure, tick);
+        return;
+    }
+    tick.lines = std::move(result.lines);
+}
+
+void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
+{
+    tick.tagRead = std::move(result.readBuffer);
+    if (result.outcome != TickOutcome::Counted && result.outcome != TickOutcome::ListFinished)
+        return;
+    RecordRow row = CountedTagRow(m_kind, BatchRun::FromFileBatch, result);
+    row.listFile = m_listName;
+    if (const std::optional<RecordFailure> failure = Record(std::move(row))) {
+        StopOnRecordFailure(*failure, tick);
+        return;
+    }
+    tick.lines = std::move(result.lines);
+    tick.listPosition = result.tagCounter;
+    if (result.outcome == TickOutcome::ListFinished) {
+        tick.end = SeriesEnd::ListFinished;
+        m_options.fromFile = false;
+    }
+}

@@ -1,0 +1,125 @@
+#pragma once
+#include "batch/BatchEngine.h"
+#include "batch/IdentityKind.h"
+#include "batch/ProductionRecord.h"
+#include "batch/RecordFile.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CReaderGate;
+
+// The options of a batch writer page, as its chip type list and option boxes show them.
+struct SeriesOptions {
+    ChipType chip = ChipType::Em4305;
+    bool password = false;       // "Password"
+    bool changePassword = false; // "Change PW"
+    bool continuous = false;     // "Continuous"
+    bool increase = false;       // "Increase ID"
+    bool fromFile = false;       // "From File"
+    bool operator==(const SeriesOptions&) const = default;
+};
+
+// The option the operator has just changed.
+enum class SeriesOption { Chip, Password, ChangePassword, Continuous, Increase, FromFile };
+
+// Where a series puts its rows: the station's production record, or a test's.
+class CSeriesRecord {
+public:
+    virtual ~CSeriesRecord() = default;
+    // Makes sure rows can be kept from now on; called before anything is written.
+    virtual std::optional<RecordFailure> Open() = 0;
+    // Puts the row on record, with the time and the station the record knows.
+    virtual std::optional<RecordFailure> Append(RecordRow row) = 0;
+};
+
+// How a tick left the run.
+enum class SeriesEnd {
+    Running,      // still running, or no run at all
+    ListFinished, // the list's last entry is counted and on record
+    RecordFailed, // a counted tag could not be put on record: the run has stopped
+};
+
+// What one timer tick of a run did, for the page to show.
+struct SeriesTick {
+    TickOutcome outcome = TickOutcome::Idle;
+    // Message-list lines to add, in order.
+    std::vector<std::string> lines;
+    // A whole read buffer to show in the identity fields: the new tag of a continuous read,
+    // or a list batch's read-back.
+    std::optional<std::vector<unsigned char>> tagRead;
+    // A continuous batch after a count: the identity due next.
+    std::optional<IdentityBytes> nextIdentity;
+    // A list batch after a count on record: the entries counted so far.
+    std::optional<long long> listPosition;
+    // The identity a batch counted.
+    IdentityBytes written;
+    SeriesEnd end = SeriesEnd::Running;
+    // The error box's text when the record failed.
+    std::wstring failure;
+};
+
+// A production series of one batch writer page, without its window: the options and their
+// rules, the passwords, the ID list, the runs of the batch engine, and the production
+// record kept before anything shows (a row for every counted tag lands before its counter
+// line; a record that fails stops the run).
+class CBatchSeries {
+public:
+    // All three must outlive the series. listTotalEnd ends the list's total line.
+    CBatchSeries(CReaderGate& reader, const CIdentityKind& kind, CSeriesRecord& record, std::string_view listTotalEnd);
+
+    const SeriesOptions& Options() const { return m_options; }
+    // Takes the options as shown after the operator changed one, and applies their rules:
+    // the passwords for EM4305 chips only, "Change PW" with "Password", "Increase ID" with
+    // "Continuous", "From File" without either.
+    void ChangeOptions(const SeriesOptions& shown, SeriesOption changed);
+    // A read neither increases nor takes identities from a list.
+    void PrepareRead();
+
+    void SetPassword(const std::array<unsigned char, 4>& password) { m_password = password; }
+    void SetNewPassword(const std::array<unsigned char, 4>& password) { m_newPassword = password; }
+    WriteSettings Settings() const;
+
+    // The operator chose no list file: "From File" goes off.
+    void CancelList();
+    // Loads the ID list file: the lines to show after the file's name, or nothing when it
+    // cannot be read. An empty list turns "From File" off.
+    std::optional<std::vector<std::string>> LoadList(const std::filesystem::path& file);
+    bool HasList() const { return !m_list.empty(); }
+    long long ListTotal() const { return static_cast<long long>(m_list.size()); }
+
+    // The error box's text when the record cannot be kept; nothing when it can.
+    std::optional<std::wstring> OpenRecord();
+    // A single write that verified goes on record; the error box's text when it did not.
+    std::optional<std::wstring> RecordSingleWrite(const IdentityBytes& identity);
+
+    void StartContinuousRead();
+    void StartContinuousBatch(const IdentityBytes& first);
+    void StartListBatch();
+    void Stop();
+    // One tick of the running run. counterSuffix ends a continuous batch's counter line.
+    SeriesTick Tick(std::string_view counterSuffix);
+
+    BatchRun Run() const { return m_engine.Run(); }
+    CBatchEngine& Engine() { return m_engine; }
+
+private:
+    void TickContinuousBatch(TickResult& result, SeriesTick& tick);
+    void TickListBatch(TickResult& result, SeriesTick& tick);
+    std::optional<RecordFailure> Record(RecordRow row);
+    void StopOnRecordFailure(const RecordFailure& failure, SeriesTick& tick);
+
+    const CIdentityKind& m_kind;
+    CSeriesRecord& m_record;
+    std::string m_listTotalEnd;
+    SeriesOptions m_options;
+    std::array<unsigned char, 4> m_password{};
+    std::array<unsigned char, 4> m_newPassword{};
+    std::vector<std::string> m_list;
+    std::string m_listName; // the list file's name, as the record shows it
+    CBatchEngine m_engine;
+};

@@ -1,0 +1,20 @@
+#include "batch/StationRecord.h"
+
+#include "batch/Utf8Text.h"
+#include "reader/Connection.h"
+
+#include <utility>
+
+std::optional<RecordFailure> CStationRecord::Open()
+{
+    m_file.emplace(CRecordFile::Configured());
+    return m_file->Check(RecordTimeNow());
+}
+
+std::optional<RecordFailure> CStationRecord::Append(RecordRow row)
+{
+    row.time = RecordTimeNow();
+    row.computer = ComputerName();
+    row.port = WideToUtf8(ConnectedPort());
+    return m_file->Append(row);
+}

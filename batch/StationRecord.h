@@ -1,0 +1,16 @@
+#pragma once
+#include "batch/BatchSeries.h"
+#include "batch/RecordFile.h"
+
+#include <optional>
+
+// The station's production record: the configured record file, each row stamped with the
+// time, this computer and the reader's port. Opened anew for every write or batch.
+class CStationRecord : public CSeriesRecord {
+public:
+    std::optional<RecordFailure> Open() override;
+    std::optional<RecordFailure> Append(RecordRow row) override;
+
+private:
+    std::optional<CRecordFile> m_file;
+};

@@ -1,0 +1,211 @@
+// A production series on the simulated reader: the options' rules, the ID list, and the
+// record kept before a count shows.
+#include "batch/BatchSeries.h"
+#include "batch/Em4001IdentityKind.h"
+#include "reader/ReaderGate.h"
+#include "simulator/SimulatorControl.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const CEm4001IdentityKind kKind;
+const IdentityBytes kFirst{0x01, 0x00, 0x00, 0x00, 0x00};
+
+// The rows a series put on record; it refuses the row numbered failAt (from 0).
+class CTestRecord : public CSeriesRecord {
+public:
+    std::optional<RecordFailure> Open() override { return openFailure; }
+    std::optional<RecordFailure> Append(RecordRow row) override
+    {
+        if (rows.size() == failAt)
+            return RecordFailure{L"R:\\records\\production.csv", L"The disk is full."};
+        rows.push_back(std::move(row));
+        return std::nullopt;
+    }
+
+    std::vector<RecordRow> rows;
+    std::size_t failAt = std::numeric_limits<std::size_t>::max();
+    std::optional<RecordFailure> openFailure;
+};
+
+class BatchSeriesTest : public ::testing::Test {
+protected:
+    BatchSeriesTest() { sim::FillEntryTable(m_table); }
+
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("series-test-" + std::to_string(getpid()));
+        fs::create_directories(m_dir);
+        std::string error;
+        ASSERT_TRUE(sim::LoadScenario("latency-scale = 0\ntrace-memory = 64\nfeeder t5577 every=6 count=100\n", &error))
+            << error;
+        ASSERT_EQ(m_gate.OpenComPort(3, 19200), 0);
+        ASSERT_EQ(m_gate.SysSetCom(0), 0);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    void ChooseChip(ChipType chip, bool continuous, bool increase)
+    {
+        SeriesOptions options;
+        options.chip = chip;
+        options.continuous = continuous;
+        options.increase = increase;
+        m_series.ChangeOptions(options, SeriesOption::Chip);
+    }
+
+    fs::path WriteList(const std::string& content)
+    {
+        const fs::path file = m_dir / "ids.txt";
+        std::ofstream(file, std::ios::binary) << content;
+        return file;
+    }
+
+    // Ticks until the run ends or maxTicks pass; the ticks that counted a tag.
+    std::vector<SeriesTick> RunTicks(int maxTicks)
+    {
+        std::vector<SeriesTick> counted;
+        for (int tick = 0; tick < maxTicks && m_series.Run() != BatchRun::None; ++tick) {
+            SeriesTick result = m_series.Tick("");
+            if (!result.written.empty())
+                counted.push_back(std::move(result));
+        }
+        return counted;
+    }
+
+    ReaderEntryTable m_table;
+    CReaderGate m_gate{m_table};
+    CTestRecord m_record;
+    CBatchSeries m_series{m_gate, kKind, m_record, " data."};
+    fs::path m_dir;
+};
+
+SeriesOptions Options(ChipType chip, bool password, bool changePassword, bool continuous, bool increase, bool fromFile)
+{
+    return {chip, password, changePassword, continuous, increase, fromFile};
+}
+
+} // namespace
+
+TEST_F(BatchSeriesTest, OptionsFollowTheirRules)
+{
+    constexpr ChipType em = ChipType::Em4305;
+    struct Case {
+        const char* name;
+        SeriesOptions shown;
+        SeriesOption changed;
+        SeriesOptions expected;
+    };
+    const Case cases[] = {
+        {"passwords only for EM4305", Options(ChipType::HitagS, true, true, false, false, false), SeriesOption::Chip,
+         Options(ChipType::HitagS, false, false, false, false, false)},
+        {"EM4305 keeps them", Options(em, true, true, false, false, false), SeriesOption::Chip,
+         Options(em, true, true, false, false, false)},
+        {"no new password without password", Options(em, false, true, false, false, false), SeriesOption::Password,
+         Options(em, false, false, false, false, false)},
+        {"new password asks for the password", Options(em, false, true, false, false, false),
+         SeriesOption::ChangePassword, Options(em, true, true, false, false, false)},
+        {"continuous ends from file", Options(em, false, false, true, false, true), SeriesOption::Continuous,
+         Options(em, false, false, true, false, false)},
+        {"no increase without continuous", Options(em, false, false, false, true, false), SeriesOption::Continuous,
+         Options(em, false, false, false, false, false)},
+        {"increase is continuous", Options(em, false, false, false, true, true), SeriesOption::Increase,
+         Options(em, false, false, true, true, false)},
+        {"from file is neither", Options(em, false, false, true, true, true), SeriesOption::FromFile,
+         Options(em, false, false, false, false, true)},
+    };
+    for (const Case& c : cases) {
+        m_series.ChangeOptions(c.shown, c.changed);
+        EXPECT_EQ(m_series.Options(), c.expected) << c.name;
+    }
+
+    m_series.PrepareRead();
+    EXPECT_EQ(m_series.Options(), Options(em, false, false, false, false, false)) << "a read neither increases nor lists";
+}
+
+TEST_F(BatchSeriesTest, ListLoadingCountsTheEntriesAndAnEmptyListEndsFromFile)
+{
+    m_series.ChangeOptions(Options(ChipType::T55x7, false, false, false, false, true), SeriesOption::FromFile);
+    EXPECT_EQ(m_series.LoadList(WriteList("0123456789\r\n012345678\r\nAAAAAAAAAA\r\n")),
+              std::vector<std::string>{"A total of 2 data."});
+    EXPECT_EQ(m_series.ListTotal(), 2);
+    EXPECT_TRUE(m_series.Options().fromFile);
+
+    EXPECT_EQ(m_series.LoadList(m_dir / "missing.txt"), std::nullopt);
+    EXPECT_EQ(m_series.ListTotal(), 2) << "a list that cannot be read leaves the loaded one";
+
+    EXPECT_EQ(m_series.LoadList(WriteList("12345\r\n")), std::vector<std::string>{"A total of 0 data."});
+    EXPECT_FALSE(m_series.HasList());
+    EXPECT_FALSE(m_series.Options().fromFile);
+}
+
+TEST_F(BatchSeriesTest, AListBatchPutsEveryEntryOnRecordWithItsFileAndEnds)
+{
+    m_series.ChangeOptions(Options(ChipType::T55x7, false, false, false, false, true), SeriesOption::FromFile);
+    ASSERT_TRUE(m_series.LoadList(WriteList("0123456789\nAAAAAAAAAA\n0000000007\n")));
+    m_series.StartListBatch();
+    const std::vector<SeriesTick> counted = RunTicks(500);
+
+    ASSERT_EQ(counted.size(), 3u);
+    ASSERT_EQ(m_record.rows.size(), 3u);
+    const char* entries[] = {"0123456789", "AAAAAAAAAA", "0000000007"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(counted[i].lines, std::vector<std::string>{"Tag counter:  " + std::to_string(i + 1) + " " + entries[i]});
+        EXPECT_EQ(counted[i].listPosition, static_cast<long long>(i + 1));
+        EXPECT_EQ(m_record.rows[i].identity.hex, entries[i]);
+        EXPECT_EQ(m_record.rows[i].listEntry, static_cast<long long>(i + 1));
+        EXPECT_EQ(m_record.rows[i].listFile, "ids.txt");
+        EXPECT_EQ(m_record.rows[i].chip, ChipType::T55x7);
+    }
+    EXPECT_EQ(counted.back().end, SeriesEnd::ListFinished);
+    EXPECT_FALSE(m_series.Options().fromFile);
+}
+
+TEST_F(BatchSeriesTest, ACountShowsOnlyOnceOnRecordAndARecordFailureStopsTheRun)
+{
+    ChooseChip(ChipType::T55x7, true, true);
+    m_record.failAt = 2;
+    m_series.StartContinuousBatch(kFirst);
+    const std::vector<SeriesTick> counted = RunTicks(500);
+
+    ASSERT_EQ(counted.size(), 3u);
+    EXPECT_EQ(m_series.Run(), BatchRun::None);
+    ASSERT_EQ(m_record.rows.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(counted[i].lines.size(), 1u);
+        EXPECT_EQ(m_record.rows[i].counter, static_cast<long long>(i + 1));
+        EXPECT_EQ(m_record.rows[i].identity.hex, "010000000" + std::to_string(i));
+    }
+    const SeriesTick& failed = counted.back();
+    EXPECT_TRUE(failed.lines.empty()) << "no counter line for a tag not on record";
+    EXPECT_EQ(failed.end, SeriesEnd::RecordFailed);
+    EXPECT_EQ(failed.nextIdentity, (IdentityBytes{0x01, 0x00, 0x00, 0x00, 0x03})) << "no tag carries it yet";
+    EXPECT_EQ(failed.failure, L"无法写入生产记录/The production record cannot be written.\n"
+                              L"批量写卡已停止/The batch has stopped.\n"
+                              L"刚写入的标签/Tag just written: 0100000002\n"
+                              L"记录文件/Record file: R:\\records\\production.csv\n"
+                              L"原因/Reason: The disk is full.");
+}
+
+TEST_F(BatchSeriesTest, SingleWritesAndARecordThatCannotBeOpenedAreReported)
+{
+    ChooseChip(ChipType::HitagS, false, false);
+    EXPECT_EQ(m_series.RecordSingleWrite(kFirst), std::nullopt);
+    ASSERT_EQ(m_record.rows.size(), 1u);
+    EXPECT_EQ(m_record.rows[0].chip, ChipType::HitagS);
+    EXPECT_EQ(m_record.rows[0].counter, std::nullopt);
+
+    m_record.failAt = 1;
+    EXPECT_NE(m_series.RecordSingleWrite(kFirst).value_or(L"").find(L"Tag just written: 0100000000"), std::wstring::npos);
+
+    m_record.openFailure = RecordFailure{L"R:\\records", L"Access is denied."};
+    EXPECT_NE(m_series.OpenRecord().value_or(L"").find(L"没有写标签/No tag was written."), std::wstring::npos);
+}
