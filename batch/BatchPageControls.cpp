@@ -1,10 +1,13 @@
 #include "batch/BatchPageControls.h"
 
 #include "batch/Utf8Text.h"
+#include "res/resource.h"
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <iterator>
 
 namespace {
 
@@ -14,6 +17,43 @@ constexpr wchar_t kListFileFilter[] = L"Files (*.txt)\0*.txt\0All Files (*.*)\0*
 constexpr wchar_t kListFileDefaultExtension[] = L"File";
 constexpr wchar_t kListFileInitialName[] = L"*.txt";
 constexpr DWORD kListFilePathChars = 32768;
+
+// Added in this order; the sorted list shows them as EM4305, HITAG_S, T55X7.
+constexpr const wchar_t* kChipTypes[] = {L"EM4305", L"T55X7", L"HITAG_S"};
+
+constexpr std::initializer_list<int> kReadRunControls = {IDC_BATCH_WRITE, IDC_BATCH_CHECK_CONTINUOUS,
+                                                         IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
+constexpr std::initializer_list<int> kBatchRunControls = {IDC_BATCH_CHIPTYPE, IDC_BATCH_READ, IDC_BATCH_CHECK_CONTINUOUS,
+                                                          IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
+constexpr std::initializer_list<int> kPasswordControls = {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_PASSWORD,
+                                                          IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_NEWPASSWORD};
+
+// The option boxes, the options they show and the ones they change.
+struct OptionBox {
+    int id;
+    bool SeriesOptions::*shows;
+    SeriesOption option;
+};
+constexpr OptionBox kOptionBoxes[] = {
+    {IDC_BATCH_CHECK_PASSWORD, &SeriesOptions::password, SeriesOption::Password},
+    {IDC_BATCH_CHECK_CHANGEPW, &SeriesOptions::changePassword, SeriesOption::ChangePassword},
+    {IDC_BATCH_CHECK_CONTINUOUS, &SeriesOptions::continuous, SeriesOption::Continuous},
+    {IDC_BATCH_CHECK_INCREASE, &SeriesOptions::increase, SeriesOption::Increase},
+    {IDC_BATCH_CHECK_FROMFILE, &SeriesOptions::fromFile, SeriesOption::FromFile},
+};
+
+void EnableDlgItems(HWND dialog, std::initializer_list<int> ids, bool enable)
+{
+    // A disabled control that kept the focus would keep its focus rectangle and take no keys:
+    // the focus goes to the toggle of the run, which stays enabled.
+    const HWND focus = ::GetFocus();
+    if (!enable && std::ranges::any_of(ids, [&](int id) { return ::GetDlgItem(dialog, id) == focus; })) {
+        const int toggle = ::IsDlgButtonChecked(dialog, IDC_BATCH_READ) == BST_CHECKED ? IDC_BATCH_READ : IDC_BATCH_WRITE;
+        ::SetFocus(::GetDlgItem(dialog, toggle));
+    }
+    for (const int id : ids)
+        ::EnableWindow(::GetDlgItem(dialog, id), enable);
+}
 
 } // namespace
 
@@ -35,6 +75,36 @@ std::optional<std::wstring> AskIdListFile(HWND owner)
     return path;
 }
 
+void FillChipTypes(CComboBox& chipTypes)
+{
+    for (const wchar_t* chip : kChipTypes)
+        chipTypes.AddString(chip);
+}
+
+SeriesOptions ReadOptionControls(HWND dialog)
+{
+    SeriesOptions options;
+    options.chip = static_cast<ChipType>(::SendDlgItemMessageW(dialog, IDC_BATCH_CHIPTYPE, CB_GETCURSEL, 0, 0));
+    for (const OptionBox& box : kOptionBoxes)
+        options.*box.shows = ::IsDlgButtonChecked(dialog, box.id) == BST_CHECKED;
+    return options;
+}
+
+void ShowOptionControls(HWND dialog, const SeriesOptions& options)
+{
+    ::SendDlgItemMessageW(dialog, IDC_BATCH_CHIPTYPE, CB_SETCURSEL, static_cast<WPARAM>(options.chip), 0);
+    for (const OptionBox& box : kOptionBoxes)
+        ::CheckDlgButton(dialog, box.id, options.*box.shows ? BST_CHECKED : BST_UNCHECKED);
+}
+
+std::optional<SeriesOption> OptionOfBox(int id)
+{
+    const auto box = std::find_if(std::begin(kOptionBoxes), std::end(kOptionBoxes), [id](const OptionBox& b) { return b.id == id; });
+    if (box == std::end(kOptionBoxes))
+        return std::nullopt;
+    return box->option;
+}
+
 void AddMessageLine(CListBox& list, const std::wstring& line)
 {
     const int index = list.AddString(line.c_str());
@@ -48,8 +118,19 @@ void AddMessageLines(CListBox& list, const std::vector<std::string>& lines)
         AddMessageLine(list, Utf8ToWide(line));
 }
 
-void EnableDlgItems(HWND dialog, std::initializer_list<int> ids, bool enable)
+void EnableReadRunControls(HWND dialog, bool enable)
 {
-    for (const int id : ids)
-        ::EnableWindow(::GetDlgItem(dialog, id), enable);
+    EnableDlgItems(dialog, kReadRunControls, enable);
+}
+
+void EnableBatchRunControls(HWND dialog, bool enable, ChipType chip)
+{
+    EnableDlgItems(dialog, kBatchRunControls, enable);
+    if (!enable || chip == ChipType::Em4305)
+        EnableDlgItems(dialog, kPasswordControls, enable);
+}
+
+void EnablePasswordControls(HWND dialog, ChipType chip)
+{
+    EnableDlgItems(dialog, kPasswordControls, chip == ChipType::Em4305);
 }

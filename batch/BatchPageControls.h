@@ -1,11 +1,13 @@
 #pragma once
 // What the two batch writer pages do alike with their windows: the ID list file
-// dialog, the message list, switching groups of controls, and the texts they share.
+// dialog, the chip type list and option boxes, the message list, switching groups of
+// controls, and the texts they share.
+#include "batch/BatchSeries.h"
+#include "framework/ComboBox.h"
 #include "framework/ListBox.h"
 
 #include <windows.h>
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +22,24 @@ inline constexpr wchar_t kBatchListEmpty[] = L"没有可写的ID/The ID list is 
 // The open-file dialog for an ID list, owned by the page; nothing when cancelled.
 std::optional<std::wstring> AskIdListFile(HWND owner);
 
+// Fills the chip type list; its sorted entries stand in the order of ChipType.
+void FillChipTypes(CComboBox& chipTypes);
+// The options as the chip type list and the option boxes show them, and the other way.
+SeriesOptions ReadOptionControls(HWND dialog);
+void ShowOptionControls(HWND dialog, const SeriesOptions& options);
+// The option an option box changes; nothing for another control.
+std::optional<SeriesOption> OptionOfBox(int id);
+
 // Appends the line and scrolls it to the top of the list, as far as the list scrolls.
 void AddMessageLine(CListBox& list, const std::wstring& line);
 // The engine's UTF-8 lines, in order.
 void AddMessageLines(CListBox& list, const std::vector<std::string>& lines);
 
-void EnableDlgItems(HWND dialog, std::initializer_list<int> ids, bool enable);
+// The controls a continuous read switches off while it lasts, besides its toggle.
+void EnableReadRunControls(HWND dialog, bool enable);
+// The controls a batch switches off while it lasts, besides its toggle; the password
+// controls come back for EM4305 chips only.
+void EnableBatchRunControls(HWND dialog, bool enable, ChipType chip);
+// The EM4305 password controls, on for EM4305 chips only.
+void EnablePasswordControls(HWND dialog, ChipType chip);
 

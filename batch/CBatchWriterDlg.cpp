@@ -11,44 +11,16 @@
 #include "res/resource.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
 constexpr int kPasswordBytes = 4;
 constexpr std::size_t kPasswordDigits = 2 * kPasswordBytes;
 
-// Added in this order; the sorted list shows them as EM4305, HITAG_S, T55X7,
-// which are the indexes of ChipType.
-constexpr const wchar_t* kChipTypes[] = {L"EM4305", L"T55X7", L"HITAG_S"};
-
-// The option boxes, the options they show and the ones they change.
-struct OptionBox {
-    int id;
-    bool SeriesOptions::*shows;
-    SeriesOption option;
-};
-constexpr OptionBox kOptionBoxes[] = {
-    {IDC_BATCH_CHECK_PASSWORD, &SeriesOptions::password, SeriesOption::Password},
-    {IDC_BATCH_CHECK_CHANGEPW, &SeriesOptions::changePassword, SeriesOption::ChangePassword},
-    {IDC_BATCH_CHECK_CONTINUOUS, &SeriesOptions::continuous, SeriesOption::Continuous},
-    {IDC_BATCH_CHECK_INCREASE, &SeriesOptions::increase, SeriesOption::Increase},
-    {IDC_BATCH_CHECK_FROMFILE, &SeriesOptions::fromFile, SeriesOption::FromFile},
-};
-
 constexpr CBatchWriterDlg::Warning kPortNotOpen{kBatchPortNotOpen, kBatchErrorCaption};
 constexpr CBatchWriterDlg::Warning kListEmpty{kBatchListEmpty, kBatchErrorCaption};
 
 constexpr wchar_t kStopSeriesQuestion[] = L"正在批量写卡，是否停止？/A series is running: stop it?";
-
-// Controls switched off while a run lasts, besides the toggle that started it.
-constexpr std::initializer_list<int> kReadRunControls = {IDC_BATCH_WRITE, IDC_BATCH_CHECK_CONTINUOUS,
-                                                         IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
-constexpr std::initializer_list<int> kBatchRunControls = {IDC_BATCH_CHIPTYPE, IDC_BATCH_READ, IDC_BATCH_CHECK_CONTINUOUS,
-                                                          IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
-// The EM4305 password controls, for EM4305 chips only.
-constexpr std::initializer_list<int> kPasswordControls = {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_PASSWORD,
-                                                          IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_NEWPASSWORD};
 
 } // namespace
 
@@ -65,8 +37,7 @@ BOOL CBatchWriterDlg::OnInitDialog()
     m_editNewPassword.SubclassDlgItem(IDC_BATCH_NEWPASSWORD, m_hWnd);
     m_progress.Attach(GetDlgItem(m_values.progressBar));
     m_listMsg.Attach(GetDlgItem(IDC_BATCH_MSGLIST));
-    for (const wchar_t* chip : kChipTypes)
-        m_comboChipType.AddString(chip);
+    FillChipTypes(m_comboChipType);
 
     m_progress.SetPos(0);
     m_editPassword.SetByteLimit(kPasswordBytes);
@@ -90,10 +61,8 @@ bool CBatchWriterDlg::OnCommand(UINT id, UINT code)
 
 bool CBatchWriterDlg::OnButtonClicked(UINT id)
 {
-    const auto box = std::find_if(std::begin(kOptionBoxes), std::end(kOptionBoxes),
-                                  [id](const OptionBox& b) { return b.id == static_cast<int>(id); });
-    if (box != std::end(kOptionBoxes)) {
-        OnOption(box->option);
+    if (const std::optional<SeriesOption> option = OptionOfBox(static_cast<int>(id))) {
+        OnOption(*option);
         return true;
     }
     switch (id) {
@@ -126,28 +95,17 @@ bool CBatchWriterDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR&
 
 // Options
 
-SeriesOptions CBatchWriterDlg::ReadOptions() const
-{
-    SeriesOptions options;
-    options.chip = static_cast<ChipType>(m_comboChipType.GetCurSel());
-    for (const OptionBox& box : kOptionBoxes)
-        options.*box.shows = IsDlgButtonChecked(box.id) == BST_CHECKED;
-    return options;
-}
-
 void CBatchWriterDlg::ShowOptions()
 {
-    m_comboChipType.SetCurSel(static_cast<int>(m_series.Options().chip));
-    for (const OptionBox& box : kOptionBoxes)
-        CheckDlgButton(box.id, m_series.Options().*box.shows ? BST_CHECKED : BST_UNCHECKED);
+    ShowOptionControls(m_hWnd, m_series.Options());
 }
 
 void CBatchWriterDlg::OnOption(SeriesOption option)
 {
-    m_series.ChangeOptions(ReadOptions(), option);
+    m_series.ChangeOptions(ReadOptionControls(m_hWnd), option);
     ShowOptions();
     if (option == SeriesOption::Chip)
-        EnableControls(kPasswordControls, m_series.Options().chip == ChipType::Em4305);
+        EnablePasswordControls(m_hWnd, m_series.Options().chip);
     if (option == SeriesOption::FromFile && m_series.Options().fromFile)
         LoadIdList();
 }
@@ -169,7 +127,7 @@ void CBatchWriterDlg::LoadIdList()
     m_progress.SetPos(0);
     // The bar's range is 16 bits wide.
     m_progress.SetRange(0, static_cast<WORD>(m_series.ListTotal()));
-    AddLine(L"File: " + *path);
+    AddMessageLine(m_listMsg, L"File: " + *path);
     AddMessageLines(m_listMsg, *lines);
 }
 
@@ -179,10 +137,10 @@ void CBatchWriterDlg::OnReadToggle()
 {
     m_progress.SetPos(0);
     if (IsDlgButtonChecked(IDC_BATCH_READ) != BST_CHECKED) {
-        EnableControls(kReadRunControls, true);
+        EnableReadRunControls(m_hWnd, true);
         KillTimer(BatchTimerId(BatchRun::ContinuousRead));
         m_series.Stop();
-        AddLine(m_values.readStopped);
+        AddMessageLine(m_listMsg, m_values.readStopped);
         return;
     }
     m_series.PrepareRead();
@@ -200,7 +158,7 @@ void CBatchWriterDlg::OnReadToggle()
 
 void CBatchWriterDlg::StartContinuousRead()
 {
-    EnableControls(kReadRunControls, false);
+    EnableReadRunControls(m_hWnd, false);
     m_series.StartContinuousRead();
     SetTimer(BatchTimerId(BatchRun::ContinuousRead), BatchTimerInterval(BatchRun::ContinuousRead));
     ShowTip(m_values.readText);
@@ -266,24 +224,35 @@ void CBatchWriterDlg::OnWriteToggle()
         PopUp(IDC_BATCH_WRITE);
         return;
     }
-    m_series.Engine().SetLastTagCheck(ReadSwitchSetting(L"Batch", L"LastTagCheck", true));
-    if (m_series.Options().continuous) {
-        if (const std::optional<IdentityBytes> first = CaptureContinuousInputs()) {
-            m_series.StartContinuousBatch(*first);
-            StartBatch(BatchRun::ContinuousBatch);
-        } else {
+    if (m_series.Options().continuous || m_series.Options().fromFile) {
+        if (!StartBatch())
             PopUp(IDC_BATCH_WRITE);
-        }
-    } else if (m_series.Options().fromFile) {
-        if (CaptureFromFileInputs()) {
-            m_series.StartListBatch();
-            StartBatch(BatchRun::FromFileBatch);
-        } else {
-            PopUp(IDC_BATCH_WRITE);
-        }
     } else {
         SingleWrite();
     }
+}
+
+// Takes the batch's inputs, then the series starts it and the timer drives it; false when
+// an input was refused.
+bool CBatchWriterDlg::StartBatch()
+{
+    m_series.Engine().SetLastTagCheck(ReadSwitchSetting(L"Batch", L"LastTagCheck", true));
+    if (m_series.Options().continuous) {
+        const std::optional<IdentityBytes> first = CaptureContinuousInputs();
+        if (!first)
+            return false;
+        m_series.StartContinuousBatch(*first);
+    } else {
+        if (!CaptureFromFileInputs())
+            return false;
+        m_series.StartListBatch();
+    }
+    EnableBatchRunControls(m_hWnd, false, m_series.Options().chip);
+    SetTimer(BatchTimerId(m_series.Run()), BatchTimerInterval(m_series.Run()));
+    ShowTip(m_values.writeText);
+    ReportResult(0, kResultSuccess, m_values.writeText, kBatchRunning);
+    RefreshLog();
+    return true;
 }
 
 // The passwords; the identities come from the list, which must not be empty.
@@ -325,17 +294,6 @@ bool CBatchWriterDlg::CapturePassword(const CHexEdit& field, std::array<unsigned
     return true;
 }
 
-// The series has started the run; the timer drives it.
-void CBatchWriterDlg::StartBatch(BatchRun run)
-{
-    EnableControls(kBatchRunControls, false);
-    EnableControls(kPasswordControls, false);
-    SetTimer(BatchTimerId(run), BatchTimerInterval(run));
-    ShowTip(m_values.writeText);
-    ReportResult(0, kResultSuccess, m_values.writeText, kBatchRunning);
-    RefreshLog();
-}
-
 void CBatchWriterDlg::SingleWrite()
 {
     if (const std::optional<SingleWriteResult> write = WriteSingleTag()) {
@@ -359,7 +317,7 @@ void CBatchWriterDlg::StopBatch(BatchRun run)
     if (run != BatchRun::None)
         KillTimer(BatchTimerId(run));
     m_series.Stop();
-    AddLine(m_values.batchStopped);
+    AddMessageLine(m_listMsg, m_values.batchStopped);
 }
 
 // Timer ticks
@@ -406,33 +364,14 @@ void CBatchWriterDlg::FinishList()
     EnableAfterBatch();
     PopUp(IDC_BATCH_WRITE);
     ShowOptions();
-    AddLine(m_values.listFinished);
+    AddMessageLine(m_listMsg, m_values.listFinished);
 }
 
-// List and controls
-
-void CBatchWriterDlg::AddLine(const std::wstring& line)
-{
-    AddMessageLine(m_listMsg, line);
-}
-
-void CBatchWriterDlg::EnableControls(std::initializer_list<int> ids, bool enable)
-{
-    // A disabled control that kept the focus would keep its focus rectangle and take no keys:
-    // the focus goes to the toggle of the run, which stays enabled.
-    const HWND focus = ::GetFocus();
-    if (!enable && std::ranges::any_of(ids, [&](int id) { return GetDlgItem(id) == focus; })) {
-        const int toggle = IsDlgButtonChecked(IDC_BATCH_READ) == BST_CHECKED ? IDC_BATCH_READ : IDC_BATCH_WRITE;
-        ::SetFocus(GetDlgItem(toggle));
-    }
-    EnableDlgItems(m_hWnd, ids, enable);
-}
+// Controls
 
 void CBatchWriterDlg::EnableAfterBatch()
 {
-    EnableControls(kBatchRunControls, true);
-    if (m_series.Options().chip == ChipType::Em4305)
-        EnableControls(kPasswordControls, true);
+    EnableBatchRunControls(m_hWnd, true, m_series.Options().chip);
 }
 
 void CBatchWriterDlg::PopUp(int toggle)

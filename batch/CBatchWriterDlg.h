@@ -8,7 +8,6 @@
 #include "framework/ProgressCtrl.h"
 
 #include <array>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,7 +103,7 @@ private:
     void StartContinuousRead();
     void SingleRead();
     bool CaptureFromFileInputs();
-    void StartBatch(BatchRun run);
+    bool StartBatch();
     void SingleWrite();
     void ShowTick(BatchRun run, const SeriesTick& tick);
     void StopBatch(BatchRun run);
@@ -119,11 +118,8 @@ private:
         m_bFillingFields = false;
     }
 
-    SeriesOptions ReadOptions() const;
     void ShowOptions();
 
-    void AddLine(const std::wstring& line);
-    void EnableControls(std::initializer_list<int> ids, bool enable);
     void EnableAfterBatch();
     void PopUp(int toggle);
     void ShowError(const std::wstring& text);
