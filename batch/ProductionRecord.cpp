@@ -1,46 +1,29 @@
 #include "batch/ProductionRecord.h"
 
-#include <iterator>
+#include "res/Version.h"
 
-namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
-
-std::string Optional(const std::optional<long long>& number)
+LedgerEntry CountedEntry(const RecordRow& row)
 {
-    return number ? std::to_string(*number) : std::string();
-}
-
-} // namespace
-
-std::string RecordHeaderLine()
-{
-    return "Time (UTC),Computer,Port,Page,Chip,Identity (hex),Country code,National code,Counter,List entry,List file" +
-           std::string(kLineEnd);
+    LedgerEntry entry;
+    entry.state = EntryState::Counted;
+    entry.kind = entry.page = row.page;
+    entry.identity = row.identity.hex;
+    entry.countryCode = row.identity.countryCode;
+    entry.nationalCode = row.identity.nationalCode;
+    entry.time = row.time;
+    entry.utcOffsetMinutes = row.utcOffsetMinutes;
+    entry.station = row.computer;
+    entry.port = row.port;
+    entry.chip = ChipTypeName(row.chip);
+    entry.counter = row.counter;
+    entry.listEntry = row.listEntry;
+    entry.listFile = row.listFile;
+    return entry;
 }
 
 std::string RecordLine(const RecordRow& row)
 {
-    const std::string fields[] = {IsoTime(row.time),
-                                  row.computer,
-                                  row.port,
-                                  row.page,
-                                  std::string(ChipTypeName(row.chip)),
-                                  row.identity.hex,
-                                  row.identity.countryCode,
-                                  row.identity.nationalCode,
-                                  Optional(row.counter),
-                                  Optional(row.listEntry),
-                                  row.listFile};
-    std::string line = CsvField(fields[0]);
-    for (std::size_t i = 1; i < std::size(fields); ++i)
-        line += ',' + CsvField(fields[i]);
-    return line + std::string(kLineEnd);
-}
-
-std::string RecordFileName(const RecordTime& time)
-{
-    return "production-" + IsoDate(time) + ".csv";
+    return JournalLine(CountedEntry(row), KORVEL_VERSION_TEXT);
 }
 
 RecordRow WrittenTagRow(const CIdentityKind& kind, const IdentityBytes& identity)

@@ -9,7 +9,8 @@
 
 // The production record: one CSV line (RFC 4180, UTF-8) for every tag a batch counted
 // and every single write that verified, so that the identities that went out can be
-// proved later and the records of several stations merged. One file per UTC day.
+// proved later and the records of several stations merged. It is the ledger's journal:
+// one file per station, reader port and UTC day.
 
 // One tag written and verified. Texts are UTF-8.
 struct RecordRow {
@@ -22,13 +23,13 @@ struct RecordRow {
     std::optional<long long> counter;   // the tag counter with this tag; none for a single write
     std::optional<long long> listEntry; // a "From File" batch: the entry's number, from 1
     std::string listFile;               // a "From File" batch: the list file's name
+    int utcOffsetMinutes = 0;           // the station's local time less UTC at time
 };
 
-// The first line of every record file, and the line of one row; both end in CR LF.
-std::string RecordHeaderLine();
+// The ledger's entry of a tag counted (or of a single write verified), and its line in the
+// ledger's journal (JournalHeaderLine names the columns).
+LedgerEntry CountedEntry(const RecordRow& row);
 std::string RecordLine(const RecordRow& row);
-// The name of the file that holds the rows of time's day: "production-YYYY-MM-DD.csv".
-std::string RecordFileName(const RecordTime& time);
 
 // The row of a tag written with identity, with the page and identity filled.
 RecordRow WrittenTagRow(const CIdentityKind& kind, const IdentityBytes& identity);

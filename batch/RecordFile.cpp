@@ -155,14 +155,20 @@ CRecordFile::CRecordFile(const std::wstring& folder) : m_folder(FullPath(folder)
         m_folder.pop_back();
 }
 
-std::optional<RecordFailure> CRecordFile::Check(const RecordTime& time) const
+std::optional<RecordFailure> CRecordFile::Check(const RecordTime&) const
 {
-    return Write(Utf8ToWide(RecordFileName(time)), RecordHeaderLine(), {});
+    if (const std::optional<RecordFailure> failure = CreateFolder(m_folder))
+        return failure;
+    if (!CanWriteIn(m_folder))
+        return Failure(m_folder);
+    return std::nullopt;
 }
 
 std::optional<RecordFailure> CRecordFile::Append(const RecordRow& row) const
 {
-    return Write(Utf8ToWide(RecordFileName(row.time)), RecordHeaderLine(), RecordLine(row));
+    RecordRow local = row;
+    local.utcOffsetMinutes = UtcOffsetMinutesNow();
+    return Write(Utf8ToWide(JournalFileName(row.time, row.computer, row.port)), JournalHeaderLine(), RecordLine(local));
 }
 
 std::optional<LedgerFailure> CRecordFile::Append(const std::string& fileName, const std::string& header,

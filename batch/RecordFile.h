@@ -29,8 +29,8 @@ public:
     std::optional<LedgerFailure> Append(const std::string& fileName, const std::string& header,
                                         const std::string& line) override;
 
-    // Makes sure the record can be kept on time's day: the folder and the day's file
-    // exist (created, with the header line, when missing) and take appended lines.
+    // Makes sure the record can be kept: the folder exists (created when missing) and
+    // takes files.
     std::optional<RecordFailure> Check(const RecordTime& time) const;
     std::optional<RecordFailure> Append(const RecordRow& row) const;
 

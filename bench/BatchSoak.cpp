@@ -190,20 +190,15 @@ std::pair<std::string, std::string> CounterAndIdentityOfLine(const std::string& 
     return shown;
 }
 
-// The counter and the identity a record line holds: the counter is the third field from the
-// end (then list entry, list file), the identity the sixth (then country and national code).
-std::pair<std::string, std::string> CounterAndIdentityOfRecord(std::string line)
+// The counter and the identity a record line holds, read as the ledger reads its journal.
+std::pair<std::string, std::string> CounterAndIdentityOfRecord(const std::string& line)
 {
-    line.erase(line.find_last_not_of("\r\n") + 1);
-    std::vector<std::string> fields;
-    std::istringstream stream(line);
-    for (std::string field; std::getline(stream, field, ',');)
-        fields.push_back(field);
-    if (!line.empty() && line.back() == ',')
-        fields.emplace_back();
-    if (fields.size() < 6)
-        return {};
-    return {fields[fields.size() - 3], fields[fields.size() - 6]};
+    std::pair<std::string, std::string> read;
+    CJournalReader reader;
+    reader.Read(JournalHeaderLine() + line, [&](const LedgerEntry& entry) {
+        read = {entry.counter ? std::to_string(*entry.counter) : std::string(), entry.identity};
+    });
+    return read;
 }
 
 // The production record as the soak keeps it: its lines, in memory.

@@ -6,6 +6,8 @@
 #include "tests/e2e/StepFailure.h"
 #include "tests/e2e/UiDriver.h"
 
+#include "res/Version.h"
+
 #include <commctrl.h>
 
 #include <cstdint>
@@ -190,7 +192,8 @@ void ExpectTagsReadBack(const std::wstring& step, const SReaderTrace& trace, con
 }
 
 // The rows of the production record the run wrote into "records" beside the program: its
-// one file, header line first, lines ending CR LF; each row from its port column on.
+// one file, header line first, lines ending CR LF; each row from its port column to the
+// columns added after the earlier versions' (run, program version and on).
 std::vector<std::string> RecordedRows(const CProgramRun& run)
 {
     const std::filesystem::path folder = run.Folder() / L"records";
@@ -206,8 +209,10 @@ std::vector<std::string> RecordedRows(const CProgramRun& run)
     if (rows.empty() || !rows[0].starts_with("Time (UTC),"))
         Fail(L"production record", L"a header line first", Widen(content.substr(0, 80)));
     rows.erase(rows.begin());
-    for (std::string& row : rows)
+    for (std::string& row : rows) {
+        row.erase(row.rfind(",0," KORVEL_VERSION_TEXT ","));
         row.erase(0, row.find(",COM"));
+    }
     return rows;
 }
 

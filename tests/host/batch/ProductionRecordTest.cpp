@@ -3,6 +3,7 @@
 #include "batch/AnimalIdentityKind.h"
 #include "batch/Em4001IdentityKind.h"
 #include "batch/ProductionRecord.h"
+#include "res/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 namespace {
 
 const RecordTime kTime{2026, 3, 7, 4, 5, 9, 42};
+// The columns after the earlier versions' of a counted tag's row at kTime, in no run.
+const std::string kCountedSuffix = "0," KORVEL_VERSION_TEXT ",,,2026-03-07T04:05:09.042+00:00,counted,\r\n";
 
 } // namespace
 
@@ -36,22 +39,23 @@ TEST(ProductionRecord, QuotesOnlyFieldsThatNeedItAndDoublesTheirQuotes)
         EXPECT_EQ(CsvField(c.text), c.field) << c.text;
 }
 
-TEST(ProductionRecord, HeaderNamesTheElevenColumnsOfEveryRow)
+TEST(ProductionRecord, HeaderNamesTheElevenColumnsOfEarlierVersionsFirstAndEveryRowHasAllColumns)
 {
-    EXPECT_EQ(RecordHeaderLine(), "Time (UTC),Computer,Port,Page,Chip,Identity (hex),Country code,National code,Counter,"
-                                  "List entry,List file\r\n");
+    EXPECT_TRUE(JournalHeaderLine().starts_with("Time (UTC),Computer,Port,Page,Chip,Identity (hex),Country code,"
+                                                "National code,Counter,List entry,List file,"));
     RecordRow row;
     row.listFile = "a,b";
     const std::string line = RecordLine(row);
-    // Ten separators outside the quoted list file name, one inside.
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 11);
+    // A separator inside the quoted list file name, the header's outside it.
+    const std::string header = JournalHeaderLine();
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), std::count(header.begin(), header.end(), ',') + 1);
     EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
 }
 
 TEST(ProductionRecord, FileNameAndTimeFollowTheUtcDay)
 {
-    EXPECT_EQ(RecordFileName(kTime), "production-2026-03-07.csv");
-    EXPECT_EQ(RecordFileName({2026, 12, 31, 23, 59, 59, 999}), "production-2026-12-31.csv");
+    EXPECT_EQ(JournalFileName(kTime, "STATION-7", "COM3"), "production-2026-03-07-STATION-7-COM3.csv");
+    EXPECT_EQ(JournalFileName({2026, 12, 31, 23, 59, 59, 999}, "A", "COM12"), "production-2026-12-31-A-COM12.csv");
     RecordRow row;
     row.time = kTime;
     EXPECT_EQ(RecordLine(row).substr(0, 25), "2026-03-07T04:05:09.042Z,");
@@ -69,7 +73,8 @@ TEST(ProductionRecord, ContinuousBatchRowOfAnEm4001IdHasNoCodesAndNoListEntry)
     row.computer = "STATION-7";
     row.port = "COM3";
     row.chip = ChipType::T55x7;
-    EXPECT_EQ(RecordLine(row), "2026-03-07T04:05:09.042Z,STATION-7,COM3,Write EM4001 Format,T55X7,0123456789,,,12,,\r\n");
+    EXPECT_EQ(RecordLine(row), "2026-03-07T04:05:09.042Z,STATION-7,COM3,Write EM4001 Format,T55X7,0123456789,,,12,,," +
+                                   kCountedSuffix);
 }
 
 TEST(ProductionRecord, ListBatchRowOfAnAnimalIdCarriesItsCodesInDecimalAndTheEntryNumber)
@@ -87,7 +92,8 @@ TEST(ProductionRecord, ListBatchRowOfAnAnimalIdCarriesItsCodesInDecimalAndTheEnt
     row.chip = ChipType::HitagS;
     row.listFile = "耳标 \"春\",2026.txt";
     EXPECT_EQ(RecordLine(row), "2026-03-07T04:05:09.042Z,牧场-1,COM0,Write AnimalID Format,HITAG_S,"
-                               "01234567890384ABCDEF,900,4886718345,3,3,\"耳标 \"\"春\"\",2026.txt\"\r\n");
+                               "01234567890384ABCDEF,900,4886718345,3,3,\"耳标 \"\"春\"\",2026.txt\"," +
+                                   kCountedSuffix);
 }
 
 TEST(ProductionRecord, AnimalCodesAtTheirLargestValues)

@@ -9,6 +9,7 @@
 #include "batch/RecordFile.h"
 #include "common/Settings.h"
 #include "framework/ModulePath.h"
+#include "res/Version.h"
 #include "res/resource.h"
 #include "tests/win/pages/BatchPageFixture.h"
 
@@ -88,10 +89,16 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// Every field after the time, which tests cannot know to the millisecond.
+// The fields of earlier versions after the time, which tests cannot know to the millisecond;
+// the columns added since, of a counted tag in no run, are checked and cut off.
 std::string AfterTime(const std::string& line)
 {
-    return line.substr(line.find(',') + 1);
+    const std::string added = ",0," KORVEL_VERSION_TEXT ",,";
+    const std::size_t end = line.rfind(added);
+    EXPECT_NE(end, std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(",counted,")) << line;
+    const std::size_t start = line.find(',') + 1;
+    return line.substr(start, end - start);
 }
 
 std::string Station()
@@ -120,13 +127,13 @@ protected:
         BatchPageFixture<PageClass, command>::TearDown();
     }
 
-    fs::path TodaysFile() const { return folder / RecordFileName(RecordTimeNow()); }
+    fs::path TodaysFile() const { return folder / JournalFileName(RecordTimeNow(), ComputerName(), "COM5"); }
     std::vector<std::string> Rows() const
     {
         std::vector<std::string> rows = Lines(ReadFile(TodaysFile()));
         EXPECT_FALSE(rows.empty());
         if (!rows.empty()) {
-            EXPECT_EQ(rows.front() + "\r\n", RecordHeaderLine());
+            EXPECT_EQ(rows.front() + "\r\n", JournalHeaderLine());
             rows.erase(rows.begin());
         }
         return rows;
@@ -181,7 +188,7 @@ TEST_F(EmRecordTest, EveryCountedTagAndVerifiedSingleWriteIsARowWithItsStation)
 
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 4u);
-    const std::string today = RecordFileName(RecordTimeNow()).substr(11, 10);
+    const std::string today = IsoDate(RecordTimeNow());
     for (const std::string& row : rows) {
         EXPECT_EQ(row.substr(0, 11), today + "T");
         EXPECT_EQ(row.substr(23, 2), "Z,");
@@ -312,7 +319,7 @@ TEST_F(EmRecordTest, EarlierFilesAreOnlyAppendedToAndAnEmptyOneGetsTheHeader)
 {
     fs::create_directories(folder);
     // A row from an earlier run, and a line a full disk cut short.
-    const std::string earlier = RecordHeaderLine() + "2026-01-01T00:00:00.000Z,OTHER,COM1,x,T55X7,0000000001,,,1,,\r\n" + "2026-01";
+    const std::string earlier = JournalHeaderLine() + "2026-01-01T00:00:00.000Z,OTHER,COM1,x,T55X7,0000000001,,,1,,\r\n" + "2026-01";
     std::ofstream(TodaysFile(), std::ios::binary) << earlier;
     SetText(IDC_FMTEM_HEXID, L"0123456789");
     reader->tag = kBlank;
@@ -321,7 +328,9 @@ TEST_F(EmRecordTest, EarlierFilesAreOnlyAppendedToAndAnEmptyOneGetsTheHeader)
 
     const std::string content = ReadFile(TodaysFile());
     ASSERT_TRUE(content.starts_with(earlier + "\r\n")) << content;
-    EXPECT_EQ(AfterTime(content.substr(earlier.size() + 2)), Station() + "Write EM4001 Format,EM4305,0123456789,,,,,\r\n");
+    ASSERT_TRUE(content.ends_with("\r\n"));
+    EXPECT_EQ(AfterTime(content.substr(earlier.size() + 2, content.size() - earlier.size() - 4)),
+              Station() + "Write EM4001 Format,EM4305,0123456789,,,,,");
 
     std::ofstream(TodaysFile(), std::ios::trunc);
     Press(IDC_BATCH_WRITE);
