@@ -2,6 +2,7 @@
 
 #include "batch/IdList.h"
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -135,10 +136,26 @@ std::optional<RecordFailure> CBatchSeries::Record(RecordRow row)
     return m_record.Append(std::move(row));
 }
 
+namespace {
+
+std::uint64_t NowMs()
+{
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+SeriesStatus CBatchSeries::Status()
+{
+    return m_status.Status(NowMs());
+}
+
 // The run ends at once, as if the operator had stopped it.
 void CBatchSeries::StopOnRecordFailure(const RecordFailure& failure, SeriesTick& tick)
 {
     m_engine.Stop();
+    m_status.Stop(true);
     tick.end = SeriesEnd::RecordFailed;
     tick.failure = RecordFailureText(m_kind, &tick.written, true, failure);
 }
@@ -153,16 +170,19 @@ void CBatchSeries::StartContinuousRead()
 void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
 {
     m_engine.StartContinuousBatch(first, Settings(), m_options.increase);
+    m_status.Start(0);
 }
 
 void CBatchSeries::StartListBatch()
 {
     m_engine.StartFromFileBatch(m_list, Settings());
+    m_status.Start(ListTotal());
 }
 
 void CBatchSeries::Stop()
 {
     m_engine.Stop();
+    m_status.Stop();
 }
 
 SeriesTick CBatchSeries::Tick(std::string_view counterSuffix)
@@ -200,6 +220,7 @@ void CBatchSeries::TickContinuousBatch(TickResult& result, SeriesTick& tick)
         StopOnRecordFailure(*failure, tick);
         return;
     }
+    m_status.Count(m_kind.Recorded(result.written).hex, NowMs());
     tick.lines = std::move(result.lines);
 }
 
@@ -214,9 +235,11 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
         StopOnRecordFailure(*failure, tick);
         return;
     }
+    m_status.Count(m_kind.Recorded(result.written).hex, NowMs());
     tick.lines = std::move(result.lines);
     tick.listPosition = result.tagCounter;
     if (result.outcome == TickOutcome::ListFinished) {
+        m_status.Finish();
         tick.end = SeriesEnd::ListFinished;
         m_options.fromFile = false;
     }

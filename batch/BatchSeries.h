@@ -3,6 +3,7 @@
 #include "batch/IdentityKind.h"
 #include "batch/ProductionRecord.h"
 #include "batch/RecordFile.h"
+#include "batch/SeriesStatus.h"
 
 #include <array>
 #include <filesystem>
@@ -105,6 +106,9 @@ public:
     SeriesTick Tick(std::string_view counterSuffix);
 
     BatchRun Run() const { return m_engine.Run(); }
+    // Where the batches stand: the last one's state, count, rate over the last minute, last
+    // identity and list progress.
+    SeriesStatus Status();
     CBatchEngine& Engine() { return m_engine; }
 
 private:
@@ -122,4 +126,5 @@ private:
     std::vector<std::string> m_list;
     std::string m_listName; // the list file's name, as the record shows it
     CBatchEngine m_engine;
+    CSeriesStatus m_status;
 };

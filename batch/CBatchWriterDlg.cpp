@@ -43,7 +43,28 @@ BOOL CBatchWriterDlg::OnInitDialog()
     m_editPassword.SetByteLimit(kPasswordBytes);
     m_editNewPassword.SetByteLimit(kPasswordBytes);
     ShowOptions();
+    CreateStatusLine();
     return TRUE;
+}
+
+void CBatchWriterDlg::CreateStatusLine()
+{
+    // Across the page, in the gap between the buttons and the progress bar.
+    RECT bar = m_progress.GetWindowRect();
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&bar), 2);
+    RECT above{0, 17, 0, 14}; // top: the distance above the bar, bottom: the line's height
+    ::MapDialogRect(m_hWnd, &above);
+    m_statusLine = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE | SS_NOPREFIX, bar.left,
+                                     bar.top - above.top, bar.right - bar.left, above.bottom, m_hWnd,
+                                     reinterpret_cast<HMENU>(IDC_BATCH_STATUS), nullptr, nullptr);
+    m_statusFont.CreatePointFont(120, L"宋体");
+    ::SendMessageW(m_statusLine, WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_statusFont)), TRUE);
+    ShowStatus();
+}
+
+void CBatchWriterDlg::ShowStatus()
+{
+    ::SetWindowTextW(m_statusLine, Utf8ToWide(StatusLine(m_series.Status())).c_str());
 }
 
 bool CBatchWriterDlg::OnCommand(UINT id, UINT code)
@@ -87,6 +108,23 @@ void CBatchWriterDlg::OnDestroy()
 bool CBatchWriterDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result)
 {
     if (msg == WM_CTLCOLORLISTBOX && reinterpret_cast<HWND>(lParam) == m_listMsg.m_hWnd) {
+        result = reinterpret_cast<INT_PTR>(::GetStockObject(WHITE_BRUSH));
+        return true;
+    }
+    // The status line in the colour of its state, on white: green running, blue finished,
+    // dark grey stopped, red when the record failed.
+    if (msg == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(lParam) == m_statusLine) {
+        const SeriesStatus status = m_series.Status();
+        COLORREF colour = RGB(64, 64, 64);
+        if (status.state == SeriesState::Running)
+            colour = RGB(0, 128, 0);
+        else if (status.state == SeriesState::Finished)
+            colour = RGB(0, 0, 192);
+        else if (status.recordFailed)
+            colour = RGB(192, 0, 0);
+        const HDC dc = reinterpret_cast<HDC>(wParam);
+        ::SetTextColor(dc, colour);
+        ::SetBkColor(dc, RGB(255, 255, 255));
         result = reinterpret_cast<INT_PTR>(::GetStockObject(WHITE_BRUSH));
         return true;
     }
@@ -249,6 +287,7 @@ bool CBatchWriterDlg::StartBatch()
     }
     EnableBatchRunControls(m_hWnd, false, m_series.Options().chip);
     SetTimer(BatchTimerId(m_series.Run()), BatchTimerInterval(m_series.Run()));
+    ShowStatus();
     ShowTip(m_values.writeText);
     ReportResult(0, kResultSuccess, m_values.writeText, kBatchRunning);
     RefreshLog();
@@ -318,6 +357,7 @@ void CBatchWriterDlg::StopBatch(BatchRun run)
         KillTimer(BatchTimerId(run));
     m_series.Stop();
     AddMessageLine(m_listMsg, m_values.batchStopped);
+    ShowStatus();
 }
 
 // Timer ticks
@@ -331,6 +371,8 @@ void CBatchWriterDlg::OnTimer(UINT_PTR id)
     // A "Continuous" batch's counter line ends with the identity fields as they stand.
     const std::string suffix = run == BatchRun::ContinuousBatch ? WideToUtf8(IdentityFieldsText()) : std::string();
     ShowTick(run, m_series.Tick(suffix));
+    if (run != BatchRun::ContinuousRead)
+        ShowStatus();
     m_bInTick = false;
 }
 

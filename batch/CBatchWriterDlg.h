@@ -4,6 +4,7 @@
 #include "common/CHexEdit.h"
 #include "common/CPage.h"
 #include "framework/ComboBox.h"
+#include "framework/GdiObject.h"
 #include "framework/ListBox.h"
 #include "framework/ProgressCtrl.h"
 
@@ -120,6 +121,10 @@ private:
 
     void ShowOptions();
 
+    // The status line above the progress bar: the series' state, count, rate and last identity.
+    void CreateStatusLine();
+    void ShowStatus();
+
     void EnableAfterBatch();
     void PopUp(int toggle);
     void ShowError(const std::wstring& text);
@@ -130,6 +135,8 @@ private:
     bool m_bFillingFields = false;
     // A tick runs to its end before the next: a message box inside one does not start another.
     bool m_bInTick = false;
+    HWND m_statusLine = nullptr;
+    CFont m_statusFont;
     ULONGLONG m_repeatPressMs = 500;
     ULONGLONG m_lastWritePress = 0;
 

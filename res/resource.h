@@ -84,6 +84,8 @@
 #define IDC_BATCH_CHECK_CONTINUOUS  1136
 #define IDC_BATCH_NEWPASSWORD       1145
 #define IDC_BATCH_WRITE             1146
+// The series' status line, made by the page above its progress bar.
+#define IDC_BATCH_STATUS            1190
 
 // EM4001-ID batch writer page (144).
 #define IDC_FMTEM_DECID             1016

@@ -10,6 +10,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -32,7 +33,7 @@ constexpr int kFamilyBoxes[] = {1104, 1106, 1105, 1109, 1103, 1107, 1108, 1110, 
 constexpr int kEm4001Read = 1061, kCustomerCode = 1016, kDataItem = 1017;
 // EM4001-ID batch writer page.
 constexpr int kChipType = 1129, kPassword = 1104, kHexId = 1112, kDecId = 1016, kContinuous = 1136, kIncrease = 1109,
-              kFromFile = 1110, kWriteToggle = 1146, kProgress = 1117, kMessages = 1060;
+              kFromFile = 1110, kWriteToggle = 1146, kProgress = 1117, kMessages = 1060, kSeriesStatus = 1190;
 
 // The simulated reader's files beside the program.
 constexpr wchar_t kScenarioFile[] = L"KorvelRD.scenario";
@@ -130,6 +131,43 @@ void StartIncreasingBatch(CUiDriver& ui, HWND page)
     ui.Click(ui.Control(page, kWriteToggle));
     ui.WaitForCheck(L"\"Write\" pressed", ui.Control(page, kWriteToggle), true);
     ui.WaitForToolbarField(L"batch started: tip", kTipField, L"写ID卡/Format to ID mode");
+}
+
+// The series' status line as an operator reads it: "<state>   <n> tags   <r>/min[   last <id>][   <n> of <N>]".
+struct SSeriesStatus {
+    std::wstring state;
+    long long tags = -1;
+    long long perMinute = -1;
+    std::wstring last;
+    std::wstring list;
+};
+
+SSeriesStatus ReadSeriesStatus(CUiDriver& ui, HWND page, const std::wstring& step)
+{
+    const std::wstring text = ui.Text(ui.Control(page, kSeriesStatus));
+    Log(L"status line: " + text);
+    std::vector<std::wstring> parts;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find(L"   ", start), text.size());
+        parts.push_back(text.substr(start, end - start));
+        start = end + 3;
+    }
+    SSeriesStatus status;
+    status.state = parts[0];
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const std::wstring& part = parts[i];
+        if (part.ends_with(L" tags"))
+            status.tags = std::stoll(part);
+        else if (part.ends_with(L"/min"))
+            status.perMinute = std::stoll(part);
+        else if (part.starts_with(L"last "))
+            status.last = part.substr(5);
+        else
+            status.list = part;
+    }
+    if (status.tags < 0 || status.perMinute < 0)
+        Fail(step, L"a status line with its count and rate", text);
+    return status;
 }
 
 // Releases "Write"; returns the message list's lines before the batch-stopped line.
@@ -343,9 +381,23 @@ void ContinuousIncrease(const SScenarioContext& context)
     StartIncreasingBatch(ui, page);
     HWND list = ui.Control(page, kMessages);
     ui.WaitForListLines(L"the batch runs", list, 5);
+    const SSeriesStatus early = ReadSeriesStatus(ui, page, L"the batch runs: status");
+    Expect(L"the batch runs: state", L"写卡中/RUNNING", early.state);
+    if (early.tags < 5 || early.perMinute < 5)
+        Fail(L"the batch runs: status", L"at least 5 tags and 5 a minute",
+             std::to_wstring(early.tags) + L" tags, " + std::to_wstring(early.perMinute) + L"/min");
     ui.SaveScreenshot(Screenshot(context, L"continuous-increase", L"batch-running"));
     ui.WaitForListLines(L"25 fed tags counted", list, kTags, 60000);
+    const SSeriesStatus late = ReadSeriesStatus(ui, page, L"25 fed tags counted: status");
+    Expect(L"25 fed tags counted: count", L"25", std::to_wstring(late.tags));
+    Expect(L"25 fed tags counted: last identity", HexId(kFirstId + kTags - 1), late.last);
+    if (late.perMinute <= early.perMinute)
+        Fail(L"25 fed tags counted: rate", L"more than " + std::to_wstring(early.perMinute) + L"/min",
+             std::to_wstring(late.perMinute) + L"/min");
     ExpectCounterLines(L"counter lines", StopBatch(ui, page), kFirstId, kTags);
+    const SSeriesStatus stopped = ReadSeriesStatus(ui, page, L"stopped: status");
+    Expect(L"stopped: state", L"已停止/STOPPED", stopped.state);
+    Expect(L"stopped: count", L"25", std::to_wstring(stopped.tags));
     ui.WaitForCheck(L"\"Write\" released", ui.Control(page, kWriteToggle), false);
     ui.CloseProgram();
 
@@ -402,6 +454,10 @@ void FromFile(const SScenarioContext& context)
     Expect(L"list finished", L"标签写完了/Finish Writting!", lines.back());
     ui.WaitForCheck(L"list finished: \"Write\" popped up", ui.Control(page, kWriteToggle), false);
     ui.WaitForCheck(L"list finished: \"From File\" cleared", ui.Control(page, kFromFile), false);
+    const SSeriesStatus finished = ReadSeriesStatus(ui, page, L"list finished: status");
+    Expect(L"list finished: state", L"已写完/FINISHED", finished.state);
+    Expect(L"list finished: list position", L"10 of 10", finished.list);
+    Expect(L"list finished: last identity", entries.back(), finished.last);
     const auto position = ui.Query(ui.Control(page, kProgress), PBM_GETPOS, 0, 0);
     if (position != 10)
         Fail(L"list finished: progress bar", L"position 10", L"position " + std::to_wstring(position));
@@ -664,6 +720,14 @@ void SeriesGuards(const SScenarioContext& context)
                         IDNO);
     const size_t written = ui.ListLines(list).size();
     ui.WaitForListLines(L"No: the series goes on", list, written + 1, 30000);
+
+    // Emptying the message list leaves the status as it was.
+    PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    ui.WaitUntil(L"double-click the message list", L"the list emptied", [&] { return ui.ListLines(list).size() < 2; });
+    const SSeriesStatus status = ReadSeriesStatus(ui, page, L"the list emptied: status");
+    Expect(L"the list emptied: state", L"写卡中/RUNNING", status.state);
+    if (status.tags < static_cast<long long>(written) + 1)
+        Fail(L"the list emptied: count", L"at least " + std::to_wstring(written + 1) + L" tags", std::to_wstring(status.tags));
     ui.CloseProgram(true);
 }
 

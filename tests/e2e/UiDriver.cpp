@@ -322,8 +322,15 @@ std::vector<std::wstring> CUiDriver::ListLines(HWND list) const
     std::vector<std::wstring> lines;
     const auto count = Query(list, LB_GETCOUNT, 0, 0);
     for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i) {
-        std::wstring line(static_cast<size_t>(Query(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
-        line.resize(static_cast<size_t>(Query(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
+        // A line the program removes meanwhile (the list emptied) answers LB_ERR and is left out.
+        const auto length = Query(list, LB_GETTEXTLEN, i, 0);
+        if (length == LB_ERR)
+            break;
+        std::wstring line(static_cast<size_t>(length) + 1, L'\0');
+        const auto copied = Query(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()));
+        if (copied == LB_ERR)
+            break;
+        line.resize(static_cast<size_t>(copied));
         lines.push_back(line);
     }
     return lines;

@@ -594,6 +594,26 @@ TEST_F(FormatEmPageTest, LeavingARunningSeriesAsksAndStopsItOnlyOnYes)
     EXPECT_EQ(boxes.Boxes().size(), 3u);
 }
 
+// The status line tells the run's state, count, rate and last identity, and keeps them when
+// the message list is emptied.
+TEST_F(FormatEmPageTest, StatusLineFollowsTheRunAndSurvivesEmptyingTheList)
+{
+    EXPECT_EQ(Text(IDC_BATCH_STATUS), L"已停止/STOPPED   0 tags   0/min");
+    Press(IDC_BATCH_CHECK_CONTINUOUS);
+    SetText(IDC_FMTEM_HEXID, L"0123456789");
+    Press(IDC_BATCH_WRITE);
+    EXPECT_EQ(Text(IDC_BATCH_STATUS), L"写卡中/RUNNING   0 tags   0/min");
+
+    Tick(1);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Text(IDC_BATCH_STATUS), L"写卡中/RUNNING   1 tags   1/min   last 0123456789");
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BATCH_MSGLIST, LBN_DBLCLK));
+    EXPECT_EQ(Text(IDC_BATCH_STATUS), L"写卡中/RUNNING   1 tags   1/min   last 0123456789");
+
+    Press(IDC_BATCH_WRITE);
+    EXPECT_EQ(Text(IDC_BATCH_STATUS), L"已停止/STOPPED   1 tags   1/min   last 0123456789");
+}
+
 // A double click on Write is one press: the second, within half a second, neither stops the
 // series the first started nor writes again; a press after that stops it.
 TEST_F(FormatEmPageTest, SecondPressOfWriteWithinHalfASecondIsIgnored)
