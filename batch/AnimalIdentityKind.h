@@ -36,6 +36,7 @@ public:
     bool CarriesValidIdentity(const unsigned char* buffer) const override;
     std::size_t ComparedReadBytes(const unsigned char* buffer) const override;
     std::array<unsigned char, 4> Em4305Configuration() const override { return {0x8F, 0x0C, 0x12, 0x00}; }
+    int Em4305EncoderRate() const override { return 10; }
     int ReadBackAttempts(BatchRun) const override { return 1; }
     // National code, country code and user data as 10 + 4 + 6 hexadecimal digits.
     std::size_t ListLineLength() const override { return 20; }

@@ -99,13 +99,14 @@ void CBatchEngine::StartBatch(BatchRun run, const IdentityBytes& first, const Wr
     // A tag reading back as all zeros is therefore taken as already written.
     m_lastWritten.assign(first.size(), 0);
     m_tagCounter = 0;
-    m_lastTagCheck.Start(settings.chip, m_lastTagCheckOn);
+    m_lastTagCheck.Start(settings.chip, m_kind, m_lastTagCheckOn);
 }
 
 void CBatchEngine::Stop()
 {
     m_run = BatchRun::None;
     m_idList = nullptr;
+    m_lastTagCheck.Stop();
 }
 
 TickResult CBatchEngine::Tick(std::string_view lineSuffix)
@@ -151,23 +152,11 @@ TickResult CBatchEngine::TickContinuousRead()
 TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
 {
     TickResult result{TickOutcome::SameTag, {}, std::nullopt, {}, m_tagCounter};
+    m_lastTagCheck.NewTick();
     std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
-    if (ReadUpTo(kProbeAttempts, buffer)) {
-        if (m_kind.IdentityInBuffer(buffer.data()) == m_lastWritten) {
-            m_lastTagCheck.SawLastTag();
-            return result;
-        }
-    } else {
-        // Unreadable: the tag just written, lying badly, must not get the next identity.
-        switch (m_lastTagCheck.Ask()) {
-        case CLastTagCheck::Answer::LastTag:
-            return result;
-        case CLastTagCheck::Answer::AskAgain:
-            result.outcome = TickOutcome::Unanswered;
-            return result;
-        case CLastTagCheck::Answer::OtherTag:
-            break;
-        }
+    if (const std::optional<TickOutcome> left = LeaveTag(buffer)) {
+        result.outcome = *left;
+        return result;
     }
 
     WriteToTag(m_current, m_settings);
@@ -208,6 +197,37 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
         m_lastTagCheck.Remember();
     result.tagCounter = m_tagCounter;
     return result;
+}
+
+// Whether the tag on the antenna is left without a write, and why: the tag just written must
+// not get the next identity. Probe reads tell it by its identity; once one has failed, the chip
+// itself is asked, and its answer spares a blank tag the other probes.
+std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& buffer)
+{
+    CLastTagCheck::Answer answer = CLastTagCheck::Answer::NoAnswer;
+    bool read = ReadUpTo(1, buffer);
+    if (!read) {
+        answer = m_lastTagCheck.Ask();
+        if (answer == CLastTagCheck::Answer::NoAnswer)
+            read = ReadUpTo(kProbeAttempts - 1, buffer);
+    }
+    if (read) {
+        if (m_kind.IdentityInBuffer(buffer.data()) != m_lastWritten)
+            return std::nullopt;
+        m_lastTagCheck.SawLastTag();
+        return TickOutcome::SameTag;
+    }
+    switch (answer) {
+    case CLastTagCheck::Answer::LastTag:
+        return TickOutcome::SameTag;
+    case CLastTagCheck::Answer::OtherTag:
+        return std::nullopt;
+    case CLastTagCheck::Answer::NoAnswer:
+        break;
+    }
+    if (m_lastTagCheck.HoldsSilentChip())
+        return TickOutcome::Unanswered;
+    return std::nullopt;
 }
 
 // A read-back verifies only an identity a tag can carry: a library echoing a record the

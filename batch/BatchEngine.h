@@ -117,6 +117,7 @@ public:
 private:
     TickResult TickContinuousRead();
     TickResult TickBatch(std::string_view lineSuffix);
+    std::optional<TickOutcome> LeaveTag(std::vector<unsigned char>& buffer);
     bool ReadUpTo(int attempts, std::vector<unsigned char>& buffer);
     bool Verifies(const std::vector<unsigned char>& buffer, const IdentityBytes& identity) const;
     void StartBatch(BatchRun run, const IdentityBytes& first, const WriteSettings& settings);

@@ -16,6 +16,7 @@ public:
     bool CarriesValidIdentity(const unsigned char*) const override { return true; }
     std::size_t ComparedReadBytes(const unsigned char*) const override { return kBufferSize; }
     std::array<unsigned char, 4> Em4305Configuration() const override { return {0x5F, 0x80, 0x11, 0x00}; }
+    int Em4305EncoderRate() const override { return 5; }
     int ReadBackAttempts(BatchRun run) const override { return run == BatchRun::ContinuousBatch ? 2 : 1; }
     std::size_t ListLineLength() const override { return 2 * kIdSize; }
     IdentityBytes IdentityFromListEntry(std::string_view entry) const override;

@@ -58,6 +58,9 @@ public:
     virtual std::size_t ComparedReadBytes(const unsigned char* buffer) const = 0;
     // EM4305 configuration word written with "Change PW".
     virtual std::array<unsigned char, 4> Em4305Configuration() const = 0;
+    // The reader's encoder rate at which an EM4305 carrying this kind answers its own
+    // commands: 5 for Manchester RF/64, 10 for bi-phase RF/32.
+    virtual int Em4305EncoderRate() const = 0;
     // Read-back attempts after a write; run None is the single write.
     virtual int ReadBackAttempts(BatchRun run) const = 0;
     virtual std::size_t ListLineLength() const = 0;

@@ -7,17 +7,61 @@ constexpr int kSignatureReadAttempts = 3;
 // Ticks a silent chip is left alone before it is written. The tag just written would have
 // to fail every probe and every signature read on two ticks running to be written; a blank
 // chip whose reads never answer costs one tick.
-constexpr int kAskAgainTicks = 1;
+constexpr int kHoldTicks = 1;
 
 } // namespace
 
-void CLastTagCheck::Start(ChipType chip, bool on)
+void CLastTagCheck::Start(ChipType chip, const CIdentityKind& kind, bool on)
 {
-    m_read = on ? MakeChipSignatureRead(chip) : nullptr;
+    m_read = on ? MakeChipSignatureRead(chip, kind) : nullptr;
     m_counted = false;
     m_lastTag.reset();
+    m_tickChip.reset();
     m_answered = false;
-    m_askedAgain = 0;
+    m_heldTicks = 0;
+}
+
+void CLastTagCheck::Stop()
+{
+    if (m_read)
+        m_read->RestoreReader(m_reader);
+}
+
+void CLastTagCheck::NewTick()
+{
+    m_tickChip.reset();
+    if (m_read)
+        m_read->RestoreReader(m_reader);
+}
+
+CLastTagCheck::Answer CLastTagCheck::Ask()
+{
+    // Nothing written yet in this batch: no tag can be the last one.
+    if (!m_read || !m_counted)
+        return Answer::NoAnswer;
+    // Most chips asked are blank: asked as one first where that needs another reader setting.
+    if (m_read->SetForBlankChips(m_reader)) {
+        m_tickChip = ReadSignature();
+        m_read->RestoreReader(m_reader);
+    }
+    if (!m_tickChip)
+        m_tickChip = ReadSignature();
+    if (!m_tickChip || !m_lastTag)
+        return Answer::NoAnswer;
+    m_heldTicks = 0;
+    return *m_tickChip == *m_lastTag ? Answer::LastTag : Answer::OtherTag;
+}
+
+bool CLastTagCheck::HoldsSilentChip()
+{
+    // Never heard from in this batch, the reads may not work on this reader at all: write, as
+    // without the check.
+    if (!m_read || !m_counted || !m_answered || m_heldTicks == kHoldTicks) {
+        m_heldTicks = 0;
+        return false;
+    }
+    ++m_heldTicks;
+    return true;
 }
 
 void CLastTagCheck::Remember()
@@ -25,38 +69,28 @@ void CLastTagCheck::Remember()
     if (!m_read)
         return;
     m_counted = true;
-    m_askedAgain = 0;
-    m_lastTag = ReadSignature();
+    m_heldTicks = 0;
+    // Read in this tick before the write, the chip is the one the read-back has just shown
+    // carrying the identity: no other read is needed.
+    m_lastTag = m_tickChip ? m_tickChip : ReadWrittenTag();
 }
 
 void CLastTagCheck::SawLastTag()
 {
     if (!m_read || !m_counted)
         return;
-    m_askedAgain = 0;
+    m_heldTicks = 0;
     // Its signature could not be read when it was counted: take it now.
     if (!m_lastTag)
-        m_lastTag = ReadSignature();
+        m_lastTag = ReadWrittenTag();
 }
 
-CLastTagCheck::Answer CLastTagCheck::Ask()
+std::optional<ChipSignature> CLastTagCheck::ReadWrittenTag()
 {
-    // Nothing written yet in this batch: no tag can be the last one.
-    if (!m_read || !m_counted)
-        return Answer::OtherTag;
-    const std::optional<ChipSignature> signature = ReadSignature();
-    if (signature && m_lastTag) {
-        m_askedAgain = 0;
-        return *signature == *m_lastTag ? Answer::LastTag : Answer::OtherTag;
-    }
-    // Silent, or nothing to compare with. Never heard from in this batch, the reads may
-    // not work on this reader at all: write, as without the check.
-    if (!m_answered || m_askedAgain == kAskAgainTicks) {
-        m_askedAgain = 0;
-        return Answer::OtherTag;
-    }
-    ++m_askedAgain;
-    return Answer::AskAgain;
+    std::optional<ChipSignature> signature = ReadSignature();
+    if (signature)
+        m_read->WrittenTagAnswered();
+    return signature;
 }
 
 std::optional<ChipSignature> CLastTagCheck::ReadSignature()

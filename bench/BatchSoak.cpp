@@ -41,6 +41,10 @@ const CIdentityKind* g_kind = nullptr;
 std::size_t g_identitySize = 0;
 std::vector<ReaderEvent> g_tickEvents;
 long long g_readerCalls = 0;
+// The simulated reader's encoder rate as the settings it took left it (it starts at 5), and
+// whether it refused the last one.
+int g_encoderRate = 5;
+bool g_encoderSetRefused = false;
 
 #define SOAK_COUNTED_ENTRY(name, params, args) \
     int READER_CALL Counted##name params       \
@@ -71,6 +75,16 @@ int READER_CALL ObservedWrite(int reader, unsigned char* identity)
     return status;
 }
 
+int READER_CALL ObservedEncoderRate(int reader, int rate)
+{
+    ++g_readerCalls;
+    const int status = g_simulator.SysSetEncoderRate(reader, rate);
+    g_encoderSetRefused = status != 0;
+    if (status == 0)
+        g_encoderRate = rate;
+    return status;
+}
+
 // The simulated reader, its calls counted and the identity reads and format writes observed.
 ReaderEntryTable ObservedTable()
 {
@@ -87,6 +101,7 @@ ReaderEntryTable ObservedTable()
     table.ATA5567_WriteAnimalID = ObservedWrite<&ReaderEntryTable::ATA5567_WriteAnimalID>;
     table.HITAG_EM4001 = ObservedWrite<&ReaderEntryTable::HITAG_EM4001>;
     table.HITAG_AnimalTag = ObservedWrite<&ReaderEntryTable::HITAG_AnimalTag>;
+    table.SysSetEncoderRate = ObservedEncoderRate;
     return table;
 }
 
@@ -106,6 +121,7 @@ int VerifiedTag(const std::vector<ReaderEvent>& events, const IdentityBytes& cou
 struct ChipEntries {
     const char* feeder;
     const char* chipRead;
+    const char* chipCommand; // the other call of the chip's own reads, if any
     const char* writeEm4001;
     const char* writeAnimal;
 };
@@ -114,18 +130,18 @@ ChipEntries EntriesOf(ChipType chip)
 {
     switch (chip) {
     case ChipType::Em4305:
-        return {"em4305", "EM4305Read", "WriteEM4001", "WriteAnimalID"};
+        return {"em4305", "EM4305Read", "SysSetEncoderRate", "WriteEM4001", "WriteAnimalID"};
     case ChipType::HitagS:
-        return {"hitag-s256", "HITAG_Request", "HITAG_EM4001", "HITAG_AnimalTag"};
+        return {"hitag-s256", "HITAG_Request", nullptr, "HITAG_EM4001", "HITAG_AnimalTag"};
     case ChipType::T55x7:
         break;
     }
-    return {"t5577", "T55x7_Read", "ATA5567_WriteEM4001", "ATA5567_WriteAnimalID"};
+    return {"t5577", "T55x7_Read", "Direct_Access", "ATA5567_WriteEM4001", "ATA5567_WriteAnimalID"};
 }
 
 std::string Share(const char* directive, const char* entry, double share)
 {
-    return share > 0 ? std::string(directive) + " " + entry + " share=" + std::to_string(share) + "\n" : std::string();
+    return share > 0 && entry != nullptr ? std::string(directive) + " " + entry + " share=" + std::to_string(share) + "\n" : std::string();
 }
 
 std::string ScenarioOf(const SoakSetup& setup)
@@ -135,7 +151,9 @@ std::string ScenarioOf(const SoakSetup& setup)
     const char* write = em4001 ? chip.writeEm4001 : chip.writeAnimal;
     return std::string(setup.modelledDurations ? "" : "latency-scale = 0\n") + "trace-memory = 0\nseed = " + std::to_string(setup.seed) + "\nfeeder " + chip.feeder +
            kFeederEvery + Share("fail", em4001 ? "ReadEM4001" : "ReadAnimalID", setup.readFailures) +
-           Share("fail", chip.chipRead, setup.readFailures) + Share("fail", write, setup.writeFailures) +
+           Share("fail", chip.chipRead, setup.readFailures) +
+           Share("fail", chip.chipCommand, setup.readFailures) +
+           Share("fail", write, setup.writeFailures) +
            Share("remove", write, setup.removedMidWrite);
 }
 
@@ -243,6 +261,8 @@ private:
     CSoakRecord m_record; // the production record's lines of the counted tags
     std::vector<Removal> m_removals;
     long long m_unverified = 0;
+    int m_operatorRate = 5;            // the encoder rate the operator chose
+    long long m_encoderLeftSwitched = 0;
     SoakFigures m_figures;
     int m_tag = 0;    // the tag on the antenna
     int m_dwell = -1; // ticks it stays after its count; -1 before its count
@@ -262,15 +282,22 @@ SoakFigures CSoak::Run()
     reader.OpenComPort(3, 19200);
     reader.SysSetCom(0);
     // The operator sets the encoder to the coding the EM4305 chips are formatted with
-    // (Manchester RF/64 at start), as the EM4305 page does, so that their own reads answer.
+    // (Manchester RF/64 at start), as the EM4305 page does, so that their own reads answer;
+    // a setting the reader refuses is made again.
+    g_encoderRate = 5;
     if (m_setup.chip == ChipType::Em4305 && m_setup.identity == SoakIdentity::Animal)
-        reader.SysSetEncoderRate(0, 10);
+        while (reader.SysSetEncoderRate(0, 10) != 0) {
+        }
+    m_operatorRate = g_encoderRate;
 
     CBatchSeries series(reader, *g_kind, m_record, " data.");
     series.Engine().SetLastTagCheck(m_setup.lastTagCheck);
     g_readerCalls = 0;
     const auto start = std::chrono::steady_clock::now();
     Produce(series);
+    series.Stop();
+    if (g_encoderRate != m_operatorRate)
+        ++m_encoderLeftSwitched;
     m_figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m_figures.readerCalls = g_readerCalls;
     Check();
@@ -302,6 +329,8 @@ void CSoak::Produce(CBatchSeries& series)
 void CSoak::OnTickDone(const SeriesTick& tick)
 {
     ++m_figures.ticks;
+    if (g_encoderRate != m_operatorRate && !g_encoderSetRefused)
+        ++m_encoderLeftSwitched;
     if (tick.outcome == TickOutcome::Unanswered)
         ++m_figures.unansweredTicks;
     if (tick.outcome == TickOutcome::Counted) {
@@ -395,6 +424,9 @@ void CSoak::Check()
         {"identities counted in sequence, none skipped or given twice", outOfSequence},
         {"tags taken away mid-write carry nothing readable or the identity then due", removedOther},
         {"the production record equal to the counted lines", recordDiffers},
+        {"the operator's encoder setting in place after every tick whose last setting the reader took, and "
+         "after the batch stops",
+         m_encoderLeftSwitched},
     };
 }
 

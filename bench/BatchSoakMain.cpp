@@ -7,6 +7,7 @@
 //   batch_soak_run cost [tags=10]
 #include "bench/BatchSoak.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,10 +55,14 @@ int Soak(long long tags)
     return failed == 0 ? 0 : 1;
 }
 
-// Blank tags one after another, each taken away at its count, nothing failing.
+// Blank tags one after another, each taken away at its count, nothing failing. Fails when the
+// check makes any series more than a tenth slower.
 int Cost(long long tags)
 {
-    std::printf("per blank tag, modelled call durations (%lld tags each): reader calls and time\n", tags);
+    constexpr double kMostRatio = 1.10;
+    std::printf("Per blank tag, modelled call durations, %lld tags each:\n\n", tags);
+    std::printf("| Series | Calls a tag, without / with | Time a tag, without / with | Ratio |\n|---|---|---|---|\n");
+    double worst = 0;
     for (SoakSetup setup : SoakCombinations(tags)) {
         setup.modelledDurations = true;
         setup.readFailures = setup.writeFailures = setup.removedMidWrite = 0;
@@ -67,11 +72,12 @@ int Cost(long long tags)
         setup.lastTagCheck = true;
         const SoakFigures on = RunBatchSoak(setup);
         const double n = static_cast<double>(tags);
-        std::printf("  %-22s without the check: %.1f calls %.0f ms   with it: %.1f calls %.0f ms\n",
-                    SoakName(setup).c_str(), off.readerCalls / n, 1000 * off.seconds / n, on.readerCalls / n,
-                    1000 * on.seconds / n);
+        const double ratio = on.seconds / off.seconds;
+        worst = std::max(worst, ratio);
+        std::printf("| %s | %.1f / %.1f | %.0f / %.0f ms | %.2f |\n", SoakName(setup).c_str(), off.readerCalls / n,
+                    on.readerCalls / n, 1000 * off.seconds / n, 1000 * on.seconds / n, ratio);
     }
-    return 0;
+    return worst <= kMostRatio ? 0 : 1;
 }
 
 } // namespace

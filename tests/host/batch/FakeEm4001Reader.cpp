@@ -81,7 +81,13 @@ int ChipRead(int reader, const std::string& call, unsigned char* result)
 
 int READER_CALL Em4305Read(int reader, int word, unsigned char* result)
 {
-    return ChipRead(reader, "EM4305Read " + std::to_string(word), result);
+    const std::string call = "EM4305Read " + std::to_string(word);
+    // A chip answering in another coding than the encoder decodes is not heard.
+    if (g_fake->tagEncoderRate != 0 && g_fake->tagEncoderRate != g_fake->encoderRate) {
+        Record(reader, call);
+        return 1;
+    }
+    return ChipRead(reader, call, result);
 }
 
 int READER_CALL HitagRequest(int reader, unsigned char* result)
@@ -93,6 +99,25 @@ int READER_CALL T55x7Read(int reader, unsigned char* length, unsigned char* data
 {
     *length = 5;
     return ChipRead(reader, "T55x7_Read", data);
+}
+
+int READER_CALL SetEncoderRate(int reader, int rate)
+{
+    if (!Record(reader, "SysSetEncoderRate " + std::to_string(rate)))
+        return 1;
+    if (rate == g_fake->refusedRate && g_fake->refusedSettings > 0) {
+        --g_fake->refusedSettings;
+        return 1;
+    }
+    g_fake->encoderRate = rate;
+    return 0;
+}
+
+int READER_CALL DirectAccess(int reader, int opcode, int block)
+{
+    if (!Record(reader, "Direct_Access " + std::to_string(opcode) + " " + std::to_string(block)))
+        return 1;
+    return g_fake->tagPresent ? 0 : 1;
 }
 
 int READER_CALL Beep(int reader)
@@ -122,6 +147,8 @@ ReaderEntryTable FakeEm4001Reader::Table(FakeEm4001Reader& reader, bool chipRead
         table.EM4305Read = Em4305Read;
         table.HITAG_Request = HitagRequest;
         table.T55x7_Read = T55x7Read;
+        table.SysSetEncoderRate = SetEncoderRate;
+        table.Direct_Access = DirectAccess;
     }
     return table;
 }

@@ -18,16 +18,18 @@ const Id kSecond{0x01, 0x23, 0x45, 0x67, 0x8A};
 const Serial kWrittenSerial{0x5A, 0, 0, 1};
 const Serial kOtherSerial{0x5A, 0, 0, 2};
 const Calls kFailedProbes(3, "ReadEM4001");
+const Calls kT55x7Read{"Direct_Access 3 2", "T55x7_Read"};
 
 struct Chip {
     ChipType type;
-    std::string write; // the call that writes the first ID
-    std::string read;  // the chip read that asks
+    std::string write;  // the call that writes the first ID, without the ID
+    Calls read;         // the chip read of the tag just written
+    Calls ask;          // the calls that ask an unreadable chip, a blank one first
 };
 const Chip kChips[] = {
-    {ChipType::Em4305, "WriteEM4001 0123456789", "EM4305Read 1"},
-    {ChipType::HitagS, "HITAG_EM4001 0123456789", "HITAG_Request"},
-    {ChipType::T55x7, "ATA5567_WriteEM4001 0123456789", "T55x7_Read"},
+    {ChipType::Em4305, "WriteEM4001", {"EM4305Read 1"}, {"SysSetEncoderRate 10", "EM4305Read 1", "SysSetEncoderRate 5"}},
+    {ChipType::HitagS, "HITAG_EM4001", {"HITAG_Request"}, {"HITAG_Request"}},
+    {ChipType::T55x7, "ATA5567_WriteEM4001", kT55x7Read, kT55x7Read},
 };
 
 Calls Join(Calls calls, const Calls& more)
@@ -62,22 +64,28 @@ protected:
 TEST_F(LastTagCheck, TheChipReadTellsTheTagJustWrittenFromAnotherOnEachChipType)
 {
     for (const Chip& chip : kChips) {
-        SCOPED_TRACE(chip.read);
+        SCOPED_TRACE(chip.write);
         CountFirstTag(chip.type);
         // Its signature is read right after it was verified and counted.
-        EXPECT_EQ(TakeCalls(), (Calls{"ReadEM4001", chip.write, "ReadEM4001", "SysBeep", chip.read}));
+        EXPECT_EQ(TakeCalls(), Join({"ReadEM4001", chip.write + " 0123456789", "ReadEM4001", "SysBeep"}, chip.read));
 
         // Still there but unreadable: the chip says it is the tag just written, so it keeps its ID.
-        m_fake.failingReads = 3;
+        m_fake.failingReads = 1;
         EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::SameTag);
-        EXPECT_EQ(TakeCalls(), Join(kFailedProbes, {chip.read}));
+        EXPECT_EQ(TakeCalls(), Join({"ReadEM4001"}, chip.ask));
         EXPECT_EQ(m_fake.tagId, kFirst);
         EXPECT_EQ(m_engine.TagCounter(), 1);
 
-        // Another unreadable chip is written with the next ID, as without the check.
+        // Another unreadable chip is written with the next ID at once, and the read that told
+        // it from the last tag is remembered for it.
         m_fake.LayTag({0xBB}, true, kOtherSerial);
-        m_fake.failingReads = 3;
+        m_fake.failingReads = 1;
         EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
+        EXPECT_EQ(m_fake.tagId, kSecond);
+        EXPECT_EQ(TakeCalls(), Join(Join({"ReadEM4001"}, chip.ask),
+                                    {chip.write + " 012345678A", "ReadEM4001", "SysBeep"}));
+        m_fake.failingReads = 1;
+        EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::SameTag);
         EXPECT_EQ(m_fake.tagId, kSecond);
         TakeCalls();
     }
@@ -85,7 +93,8 @@ TEST_F(LastTagCheck, TheChipReadTellsTheTagJustWrittenFromAnotherOnEachChipType)
 
 TEST_F(LastTagCheck, ASilentChipIsLeftForOneTickOnceItsReadsHaveAnswered)
 {
-    const Calls kSilentTick = Join(kFailedProbes, Calls(3, "T55x7_Read"));
+    const Calls kSilentTick = Join(Join({"ReadEM4001"}, Join(Join(kT55x7Read, kT55x7Read), kT55x7Read)),
+                                   {"ReadEM4001", "ReadEM4001"});
     CountFirstTag(ChipType::T55x7);
     TakeCalls();
     m_fake.failingReads = 1000;
@@ -108,7 +117,7 @@ TEST_F(LastTagCheck, ASilentChipIsLeftForOneTickOnceItsReadsHaveAnswered)
     // The chip answers on the last attempt: it is the tag just written.
     m_fake.failingChipReads = 2;
     EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::SameTag);
-    EXPECT_EQ(TakeCalls(), kSilentTick);
+    EXPECT_EQ(TakeCalls(), Join({"ReadEM4001"}, Join(Join(kT55x7Read, kT55x7Read), kT55x7Read)));
     EXPECT_EQ(m_fake.tagId, kFirst);
 }
 
@@ -116,20 +125,20 @@ TEST_F(LastTagCheck, ChipReadsThatNeverAnsweredInThisBatchLeaveTheCycleAsItWas)
 {
     // The reads fail from the start, as on a reader whose library does not serve them.
     m_fake.failingChipReads = 1000;
-    CountFirstTag(ChipType::Em4305);
+    CountFirstTag(ChipType::HitagS);
     m_fake.failingReads = 3;
     EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
     EXPECT_EQ(m_fake.tagId, kSecond) << "overwritten, as the cycle does without the check";
 
     // What answered in an earlier batch proves nothing for this one.
     m_fake.failingChipReads = 0;
-    CountFirstTag(ChipType::Em4305);
+    CountFirstTag(ChipType::HitagS);
     m_fake.failingChipReads = 1000;
     m_fake.failingReads = 3;
     EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Unanswered);
     m_engine.Stop();
     m_fake.failingChipReads = 1000;
-    CountFirstTag(ChipType::Em4305);
+    CountFirstTag(ChipType::HitagS);
     m_fake.failingReads = 3;
     EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
 }
@@ -148,6 +157,71 @@ TEST_F(LastTagCheck, ASignatureMissedAtTheCountIsTakenWhenAProbeSeesTheTag)
     EXPECT_EQ(m_fake.tagId, kFirst);
 }
 
+// A blank EM4305 answers in bi-phase RF/32 only, a tag written with an EM4001 ID in
+// Manchester RF/64 only, the encoder's setting at start.
+TEST_F(LastTagCheck, ABlankEm4305IsAskedInItsOwnCodingAndTheEncoderComesBackAsTheOperatorSetIt)
+{
+    struct Case {
+        const char* name;
+        int refusedRate; // refused three times
+        int failingProbes;
+        Calls tick;
+        TickOutcome outcome;
+        int encoderAfterTick;
+    };
+    const Calls kWrite{"WriteEM4001 012345678A", "ReadEM4001", "SysBeep"};
+    const Case cases[] = {
+        {"both settings taken", 0, 1,
+         Join({"ReadEM4001", "SysSetEncoderRate 10", "EM4305Read 1", "SysSetEncoderRate 5"}, kWrite),
+         TickOutcome::Counted, 5},
+        // Not heard in the coding set, the blank chip is silent: left one tick, as without the switch.
+        {"the blank chip's coding refused", 10, 3,
+         {"ReadEM4001", "SysSetEncoderRate 10", "SysSetEncoderRate 10", "SysSetEncoderRate 10",
+          "SysSetEncoderRate 5", "EM4305Read 1", "EM4305Read 1", "EM4305Read 1", "ReadEM4001", "ReadEM4001"},
+         TickOutcome::Unanswered, 5},
+        {"the operator's coding refused", 5, 1,
+         Join({"ReadEM4001", "SysSetEncoderRate 10", "EM4305Read 1", "SysSetEncoderRate 5", "SysSetEncoderRate 5",
+               "SysSetEncoderRate 5"},
+              kWrite),
+         TickOutcome::Counted, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_fake.tagEncoderRate = 5;
+        CountFirstTag(ChipType::Em4305);
+        TakeCalls();
+        m_fake.LayTag({}, true, kOtherSerial);
+        m_fake.tagEncoderRate = 10;
+        m_fake.failingReads = c.failingProbes;
+        m_fake.refusedRate = c.refusedRate;
+        m_fake.refusedSettings = 3;
+        EXPECT_EQ(m_engine.Tick().outcome, c.outcome);
+        EXPECT_EQ(TakeCalls(), c.tick);
+        EXPECT_EQ(m_fake.encoderRate, c.encoderAfterTick);
+        // The end of the batch sets back what the reader refused before.
+        m_engine.Stop();
+        EXPECT_EQ(m_fake.encoderRate, 5);
+        TakeCalls();
+    }
+}
+
+TEST_F(LastTagCheck, TheEncoderIsLeftAloneUntilATagJustWrittenAnsweredWithTheOperatorsSetting)
+{
+    // The operator set bi-phase for an EM4001 series: the tags written are not heard, so the
+    // operator's setting stays unknown and the blank chips are asked as the reader is set.
+    m_fake.encoderRate = 10;
+    m_fake.tagEncoderRate = 5;
+    CountFirstTag(ChipType::Em4305);
+    for (int tag = 0; tag < 3; ++tag) {
+        m_fake.LayTag({}, true, kOtherSerial);
+        m_fake.tagEncoderRate = 10;
+        m_fake.failingReads = 3;
+        m_engine.Tick();
+    }
+    EXPECT_EQ(m_fake.Count("SysSetEncoderRate 5") + m_fake.Count("SysSetEncoderRate 10"), 0);
+    EXPECT_EQ(m_fake.encoderRate, 10);
+}
+
 TEST_F(LastTagCheck, NothingIsAskedBeforeTheFirstCountNorWhenTurnedOff)
 {
     // The first tag of a batch cannot be the last one written: no chip read.
@@ -157,8 +231,8 @@ TEST_F(LastTagCheck, NothingIsAskedBeforeTheFirstCountNorWhenTurnedOff)
     m_fake.failingReads = 3;
     m_engine.StartContinuousBatch(IdentityBytes(kFirst.begin(), kFirst.end()), settings, true);
     EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
-    EXPECT_EQ(TakeCalls(), Join(kFailedProbes, {"ATA5567_WriteEM4001 0123456789", "ReadEM4001", "SysBeep",
-                                                "T55x7_Read"}));
+    EXPECT_EQ(TakeCalls(),
+              Join(kFailedProbes, Join({"ATA5567_WriteEM4001 0123456789", "ReadEM4001", "SysBeep"}, kT55x7Read)));
 
     // Turned off, the cycle is exactly the one without the check.
     m_engine.SetLastTagCheck(false);
@@ -177,7 +251,7 @@ TEST_F(LastTagCheck, AListBatchAsksAfterEveryCountedEntryButTheLast)
     m_fake.LayTag({0xAA}, true, kWrittenSerial);
     ASSERT_TRUE(m_engine.StartFromFileBatch(list, settings));
     EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
-    m_fake.failingReads = 3;
+    m_fake.failingReads = 1;
     EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::SameTag);
     EXPECT_EQ(m_fake.tagId, kFirst);
     m_fake.LayTag({0xBB}, true, kOtherSerial);
