@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -526,13 +527,21 @@ void InjectedFailures(const SScenarioContext& context)
         Fail(L"trace", L"failed reads, failed writes and tags removed mid-write", L"not all of them happened");
     const auto counted = ExpectCountedInTrace(L"trace", trace, kFirstId, lines.size());
     ExpectCounterLines(L"counter lines", lines, kFirstId, counted.size());
-    // A tag whose three probe reads all fail is taken for a new one and written again with
-    // the next ID: counted twice, its first ID lost.
+    // A counted tag lingering unreadable is asked through its chip before it could be written
+    // again with the next ID: no counted ID ends on no tag.
     std::map<int, int> countsPerTag;
     for (const SCountedTag& tag : counted)
         ++countsPerTag[tag.tag];
+    std::set<std::string> carried;
+    for (const auto& [tag, memory] : trace.finalMemory)
+        carried.insert(memory.em4001);
+    std::size_t lost = 0;
+    for (const SCountedTag& tag : counted)
+        lost += carried.count(tag.id) == 0;
     Log(std::to_wstring(counted.size()) + L" counts over " + std::to_wstring(countsPerTag.size()) +
-        L" of 20 fed tags");
+        L" of 20 fed tags, " + std::to_wstring(lost) + L" counted IDs on no tag");
+    if (lost != 0)
+        Fail(L"batch under failures", L"every counted ID on a tag at the end", std::to_wstring(lost) + L" on no tag");
     if (counted.size() < 5)
         Fail(L"batch under failures", L"most tags counted despite the failures",
              std::to_wstring(counted.size()) + L" of 20");

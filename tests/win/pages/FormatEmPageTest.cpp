@@ -406,9 +406,9 @@ TEST_F(FormatEmPageTest, StartingARunMovesTheFocusOffTheOptionsItLocks)
 
 TEST_F(FormatEmPageTest, ABatchReadsTheChipAfterEachCountUnlessTheSettingsFileTurnsTheCheckOff)
 {
-    // The T55x7 read answers at once: one read remembers the tag counted.
-    reader->t55x7ReadLength = 9;
-    reader->t55x7ReadData = Bytes(9, 0x5A);
+    // The chip's traceability block answers at once: one read remembers the tag counted.
+    reader->t55x7ReadLength = 5;
+    reader->t55x7ReadData = Bytes(5, 0x5A);
     SelectChip(2);
     Press(IDC_BATCH_CHECK_CONTINUOUS);
     SetText(IDC_FMTEM_HEXID, L"0123456789");
