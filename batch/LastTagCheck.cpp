@@ -70,8 +70,8 @@ void CLastTagCheck::Remember()
         return;
     m_counted = true;
     m_heldTicks = 0;
-    // Read in this tick before the write, the chip is the one the read-back has just shown
-    // carrying the identity: no other read is needed.
+    // The chip read in this tick before the write is the one the read-back has just shown
+    // carrying the identity, unless a tag was laid in its place within the tick: no other read.
     m_lastTag = m_tickChip ? m_tickChip : ReadWrittenTag();
 }
 
