@@ -185,10 +185,11 @@ void CBatchSeries::Stop()
     m_status.Stop();
 }
 
-SeriesTick CBatchSeries::Tick(std::string_view counterSuffix)
+SeriesTick CBatchSeries::Tick()
 {
     const BatchRun run = m_engine.Run();
-    TickResult result = m_engine.Tick(counterSuffix);
+    const std::string due = run == BatchRun::ContinuousBatch ? m_kind.Recorded(m_engine.CurrentIdentity()).hex : "";
+    TickResult result = m_engine.Tick(due);
     SeriesTick tick;
     tick.outcome = result.outcome;
     tick.written = result.written;

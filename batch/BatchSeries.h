@@ -102,8 +102,9 @@ public:
     void StartContinuousBatch(const IdentityBytes& first);
     void StartListBatch();
     void Stop();
-    // One tick of the running run. counterSuffix ends a continuous batch's counter line.
-    SeriesTick Tick(std::string_view counterSuffix);
+    // One tick of the running run. A continuous batch's counter line ends with the identity
+    // the tick writes, as the record shows it.
+    SeriesTick Tick();
 
     BatchRun Run() const { return m_engine.Run(); }
     // Where the batches stand: the last one's state, count, rate over the last minute, last

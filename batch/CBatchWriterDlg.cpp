@@ -368,9 +368,7 @@ void CBatchWriterDlg::OnTimer(UINT_PTR id)
     if (run == BatchRun::None || id != BatchTimerId(run) || m_bInTick)
         return;
     m_bInTick = true;
-    // A "Continuous" batch's counter line ends with the identity fields as they stand.
-    const std::string suffix = run == BatchRun::ContinuousBatch ? WideToUtf8(IdentityFieldsText()) : std::string();
-    ShowTick(run, m_series.Tick(suffix));
+    ShowTick(run, m_series.Tick());
     if (run != BatchRun::ContinuousRead)
         ShowStatus();
     m_bInTick = false;
@@ -406,6 +404,8 @@ void CBatchWriterDlg::FinishList()
     EnableAfterBatch();
     PopUp(IDC_BATCH_WRITE);
     ShowOptions();
+    // The fields keep no identity already written, which a continuous batch would write again.
+    FillSilently([&] { ClearIdentityFields(); });
     AddMessageLine(m_listMsg, m_values.listFinished);
 }
 

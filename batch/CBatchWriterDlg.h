@@ -84,8 +84,6 @@ protected:
     // Shows the identity due next after a tag of a "Continuous" batch was counted.
     virtual void ShowNextIdentity(const IdentityBytes& identity) = 0;
     virtual void ClearIdentityFields() = 0;
-    // The texts of the identity fields that end a "Continuous" batch's counter line.
-    virtual std::wstring IdentityFieldsText() const = 0;
 
     // The passwords the options ask for, each exactly eight hexadecimal digits, into the series.
     bool CapturePasswords(const Warning& password, const Warning& newPassword);

@@ -225,8 +225,3 @@ void CFormatAnimalDlg::ClearIdentityFields()
                             IDC_FMTAN_DECCOUNTRY, IDC_FMTAN_DECUSER})
         ::SetDlgItemTextW(m_hWnd, field, L"");
 }
-
-std::wstring CFormatAnimalDlg::IdentityFieldsText() const
-{
-    return m_editHexNational.GetWindowText() + m_editHexCountry.GetWindowText() + m_editHexUser.GetWindowText();
-}

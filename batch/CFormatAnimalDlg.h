@@ -31,7 +31,6 @@ protected:
     void ShowTagRead(const unsigned char* buffer) override;
     void ShowNextIdentity(const IdentityBytes& identity) override;
     void ClearIdentityFields() override;
-    std::wstring IdentityFieldsText() const override;
 
 private:
     void OnDecimalChanged(UINT id);

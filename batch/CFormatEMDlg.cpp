@@ -141,8 +141,3 @@ void CFormatEMDlg::ClearIdentityFields()
     m_editHexID.SetWindowText(L"");
     m_editDecID.SetWindowText(L"");
 }
-
-std::wstring CFormatEMDlg::IdentityFieldsText() const
-{
-    return m_editHexID.GetWindowText();
-}

@@ -4,7 +4,6 @@
 #include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
 #include "batch/ProductionRecord.h"
-#include "common/Conversions.h"
 #include "reader/ReaderGate.h"
 #include "simulator/SimulatorControl.h"
 
@@ -188,17 +187,6 @@ IdentityBytes FirstIdentity(SoakIdentity identity)
     return CAnimalIdentityKind::Record({0x00, 0x00, 0x00, 0x03, 0xE8}, {0x03, 0xE7}, {0xAB, 0xCD, 0xEF});
 }
 
-// The identity as the page's fields show it at the end of a counter line: the ID, or the
-// national code, country code and user data of an animal record.
-std::string ShownIdentity(const IdentityBytes& identity, SoakIdentity kind)
-{
-    if (kind == SoakIdentity::Em4001)
-        return BytesToHexA(identity);
-    IdentityBytes codes(identity.begin(), identity.begin() + 7);
-    codes.insert(codes.end(), identity.begin() + 9, identity.end());
-    return BytesToHexA(codes);
-}
-
 // The counter and the identity a counter line ("Tag counter: 12 0100000000") shows.
 std::pair<std::string, std::string> CounterAndIdentityOfLine(const std::string& line)
 {
@@ -316,7 +304,7 @@ void CSoak::Produce(CBatchSeries& series)
     while (static_cast<long long>(m_counts.size()) < m_setup.tags && m_figures.ticks < tickLimit) {
         g_tickEvents.clear();
         const IdentityBytes due = series.Engine().CurrentIdentity();
-        OnTickDone(series.Tick(ShownIdentity(due, m_setup.identity)));
+        OnTickDone(series.Tick());
         // Taken away halfway through a write: the next tag lies there now.
         if (const int now = sim::TagOnAntenna(); now != m_tag) {
             m_removals.push_back({m_tag, due});

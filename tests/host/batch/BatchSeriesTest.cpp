@@ -73,7 +73,7 @@ protected:
     {
         std::vector<SeriesTick> counted;
         for (int tick = 0; tick < maxTicks && m_series.Run() != BatchRun::None; ++tick) {
-            SeriesTick result = m_series.Tick("");
+            SeriesTick result = m_series.Tick();
             if (!result.written.empty())
                 counted.push_back(std::move(result));
         }
@@ -180,7 +180,8 @@ TEST_F(BatchSeriesTest, ACountShowsOnlyOnceOnRecordAndARecordFailureStopsTheRun)
     EXPECT_EQ(m_series.Run(), BatchRun::None);
     ASSERT_EQ(m_record.rows.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(counted[i].lines.size(), 1u);
+        EXPECT_EQ(counted[i].lines, std::vector<std::string>{"Tag counter: " + std::to_string(i + 1) + " 010000000" +
+                                                             std::to_string(i)});
         EXPECT_EQ(m_record.rows[i].counter, static_cast<long long>(i + 1));
         EXPECT_EQ(m_record.rows[i].identity.hex, "010000000" + std::to_string(i));
     }

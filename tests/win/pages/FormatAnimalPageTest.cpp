@@ -368,7 +368,7 @@ TEST_F(FormatAnimalPageTest, ContinuousBatchWithoutIncreaseLeavesTheFieldsAndNev
     Press(IDC_BATCH_WRITE);
     Tick(1);
     EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Tag Counter: 1 0123456789" L"0384ABCDEF"});
-    // The operator's typing during the batch shows in the next line; the record stays.
+    // The operator's typing during the batch changes neither the record written nor its line.
     SetText(IDC_FMTAN_HEXUSER, L"000000");
 
     // A tag that keeps its flag bytes at 0: written on every tick, never counted.
@@ -385,7 +385,7 @@ TEST_F(FormatAnimalPageTest, ContinuousBatchWithoutIncreaseLeavesTheFieldsAndNev
     reader->writable = true;
     reader->animal = kOtherAnswer;
     Tick(1);
-    EXPECT_EQ(LastLine(), L"Tag Counter: 2 0123456789" L"0384000000");
+    EXPECT_EQ(LastLine(), L"Tag Counter: 2 0123456789" L"0384ABCDEF");
     EXPECT_EQ(Text(IDC_FMTAN_HEXNATIONAL), L"0123456789");
     EXPECT_EQ(Written("ATA5567_WriteAnimalID").back(), kRecord);
 }

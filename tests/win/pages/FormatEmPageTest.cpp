@@ -489,6 +489,7 @@ TEST_F(FormatEmPageTest, FromFileBatchWritesEveryListEntryOnceAndFinishes)
     for (const int id : kBatchDisabled)
         EXPECT_TRUE(Enabled(id));
     EXPECT_EQ(page->Series().Run(), BatchRun::None);
+    EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"") << "no identity already written is left to write again";
     ::DeleteFileW(path.c_str());
 }
 
