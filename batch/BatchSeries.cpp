@@ -102,16 +102,24 @@ void CBatchSeries::CancelList()
     m_options.fromFile = false;
 }
 
-std::optional<std::vector<std::string>> CBatchSeries::LoadList(const std::filesystem::path& file)
+std::optional<std::vector<std::string>> CBatchSeries::LoadList(const std::filesystem::path& file, const CLedger* ledger)
 {
-    std::optional<std::vector<std::string>> list = ReadIdList(file, m_kind.ListLineLength());
-    if (!list)
+    const std::optional<IdListContent> content = ReadIdListContent(file, m_kind.ListLineLength());
+    if (!content)
         return std::nullopt;
-    m_list = std::move(*list);
+    IdListReview review = ReviewIdList(*content, m_kind, ledger);
+    m_list.clear();
+    m_listLines.clear();
+    for (IdListEntry& entry : review.entries) {
+        m_list.push_back(std::move(entry.text));
+        m_listLines.push_back(entry.line);
+    }
     m_listName = Utf8(file.filename().u8string());
     if (m_list.empty())
         m_options.fromFile = false;
-    return std::vector<std::string>{"A total of " + std::to_string(static_cast<int>(m_list.size())) + m_listTotalEnd};
+    std::vector<std::string> lines{"A total of " + std::to_string(static_cast<int>(m_list.size())) + m_listTotalEnd};
+    lines.insert(lines.end(), review.lines.begin(), review.lines.end());
+    return lines;
 }
 
 // Production record
@@ -232,6 +240,7 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
         return;
     RecordRow row = CountedTagRow(m_kind, BatchRun::FromFileBatch, result);
     row.listFile = m_listName;
+    row.listLine = m_listLines.at(static_cast<std::size_t>(result.tagCounter - 1));
     if (const std::optional<RecordFailure> failure = Record(std::move(row))) {
         StopOnRecordFailure(*failure, tick);
         return;

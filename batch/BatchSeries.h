@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+class CLedger;
 class CReaderGate;
 
 // The options of a batch writer page, as its chip type list and option boxes show them.
@@ -87,9 +88,10 @@ public:
 
     // The operator chose no list file: "From File" goes off.
     void CancelList();
-    // Loads the ID list file: the lines to show after the file's name, or nothing when it
-    // cannot be read. An empty list turns "From File" off.
-    std::optional<std::vector<std::string>> LoadList(const std::filesystem::path& file);
+    // Loads the ID list file: the lines to show after the file's name (the total, then what
+    // the list holds that is not written or was issued before, as far as ledger knows; it
+    // may be null), or nothing when it cannot be read. An empty list turns "From File" off.
+    std::optional<std::vector<std::string>> LoadList(const std::filesystem::path& file, const CLedger* ledger = nullptr);
     bool HasList() const { return !m_list.empty(); }
     long long ListTotal() const { return static_cast<long long>(m_list.size()); }
 
@@ -125,6 +127,7 @@ private:
     std::array<unsigned char, 4> m_password{};
     std::array<unsigned char, 4> m_newPassword{};
     std::vector<std::string> m_list;
+    std::vector<long long> m_listLines; // the file's line number of each entry of m_list
     std::string m_listName; // the list file's name, as the record shows it
     CBatchEngine m_engine;
     CSeriesStatus m_status;

@@ -18,6 +18,7 @@ LedgerEntry CountedEntry(const RecordRow& row)
     entry.counter = row.counter;
     entry.listEntry = row.listEntry;
     entry.listFile = row.listFile;
+    entry.listLine = row.listLine;
     return entry;
 }
 

@@ -23,6 +23,7 @@ struct RecordRow {
     std::optional<long long> counter;   // the tag counter with this tag; none for a single write
     std::optional<long long> listEntry; // a "From File" batch: the entry's number, from 1
     std::string listFile;               // a "From File" batch: the list file's name
+    std::optional<long long> listLine;  // a "From File" batch: the entry's line in the list file
     int utcOffsetMinutes = 0;           // the station's local time less UTC at time
 };
 

@@ -442,16 +442,19 @@ void FromFile(const SScenarioContext& context)
     HWND list = ui.Control(page, kMessages);
     ui.Click(ui.Control(page, kFromFile));
     ui.AnswerOpenFileDialog(L"choose the ID list", path);
-    auto lines = ui.WaitForListLines(L"list loaded", list, 2);
+    auto lines = ui.WaitForListLines(L"list loaded", list, 3);
     Expect(L"list loaded: file line", L"File: " + path, lines[0]);
     Expect(L"list loaded: total line", L"A total of 10 data.", lines[1]);
+    Expect(L"list loaded: the lines that are no IDs",
+           L"跳过的行（长度不是 10 个字符）：2（第 4, 9 行）/Lines skipped, not 10 characters long: 2 (lines 4, 9)",
+           lines[2]);
     ui.WaitForCheck(L"list loaded: \"From File\"", ui.Control(page, kFromFile), true);
 
     ui.Click(ui.Control(page, kWriteToggle));
-    lines = ui.WaitForListLines(L"the list written", list, 2 + entries.size() + 1, 60000);
+    lines = ui.WaitForListLines(L"the list written", list, 3 + entries.size() + 1, 60000);
     for (size_t i = 0; i < entries.size(); ++i)
         Expect(L"counter line " + std::to_wstring(i + 1),
-               L"Tag counter:  " + std::to_wstring(i + 1) + L" " + entries[i], lines[2 + i]);
+               L"Tag counter:  " + std::to_wstring(i + 1) + L" " + entries[i], lines[3 + i]);
     Expect(L"list finished", L"标签写完了/Finish Writting!", lines.back());
     ui.WaitForCheck(L"list finished: \"Write\" popped up", ui.Control(page, kWriteToggle), false);
     ui.WaitForCheck(L"list finished: \"From File\" cleared", ui.Control(page, kFromFile), false);

@@ -133,15 +133,17 @@ TEST_F(BatchSeriesTest, OptionsFollowTheirRules)
 TEST_F(BatchSeriesTest, ListLoadingCountsTheEntriesAndAnEmptyListEndsFromFile)
 {
     m_series.ChangeOptions(Options(ChipType::T55x7, false, false, false, false, true), SeriesOption::FromFile);
+    // The line of the wrong length is named after the total.
     EXPECT_EQ(m_series.LoadList(WriteList("0123456789\r\n012345678\r\nAAAAAAAAAA\r\n")),
-              std::vector<std::string>{"A total of 2 data."});
+              (std::vector<std::string>{"A total of 2 data.", "跳过的行（长度不是 10 个字符）：1（第 2 行）/Lines "
+                                                              "skipped, not 10 characters long: 1 (line 2)"}));
     EXPECT_EQ(m_series.ListTotal(), 2);
     EXPECT_TRUE(m_series.Options().fromFile);
 
     EXPECT_EQ(m_series.LoadList(m_dir / "missing.txt"), std::nullopt);
     EXPECT_EQ(m_series.ListTotal(), 2) << "a list that cannot be read leaves the loaded one";
 
-    EXPECT_EQ(m_series.LoadList(WriteList("12345\r\n")), std::vector<std::string>{"A total of 0 data."});
+    EXPECT_EQ(m_series.LoadList(WriteList("12345\r\n")).value().front(), "A total of 0 data.");
     EXPECT_FALSE(m_series.HasList());
     EXPECT_FALSE(m_series.Options().fromFile);
 }

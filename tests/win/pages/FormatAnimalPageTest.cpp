@@ -395,7 +395,9 @@ TEST_F(FormatAnimalPageTest, FromFileBatchWritesEachTwentyDigitLineAsARecordAndF
     const std::wstring path = WriteListFile("01234567890384ABCDEF\r\n0123456789038ABCDEF\r\n01234567890384ABCDEF0\r\n"
                                             "3FFFFFFFFF03FF000001\r\n");
     LoadList(path);
-    EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"File: " + path, L"A total of 2 data"}));
+    EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"File: " + path, L"A total of 2 data",
+                                                  L"跳过的行（长度不是 20 个字符）：2（第 2, 3 行）/Lines skipped, not 20 "
+                                                  L"characters long: 2 (lines 2, 3)"}));
     EXPECT_EQ(page->Series().ListTotal(), 2);
 
     Press(IDC_BATCH_WRITE);
@@ -410,9 +412,9 @@ TEST_F(FormatAnimalPageTest, FromFileBatchWritesEachTwentyDigitLineAsARecordAndF
     reader->animal = kOtherAnswer;
     Tick(2);
     const std::vector<std::wstring> lines = Lines();
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[3], L"Tag Counter: 2 3FFFFFFFFF03FF000001");
-    EXPECT_EQ(lines[4], L"标签写完了/Finish Writting！");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], L"Tag Counter: 2 3FFFFFFFFF03FF000001");
+    EXPECT_EQ(lines[5], L"标签写完了/Finish Writting！");
     EXPECT_EQ(Written("WriteAnimalID"),
               (std::vector<Bytes>{kRecord, Bytes{0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0xFF, 1, 1, 0x00, 0x00, 0x01}}));
     EXPECT_EQ(ProgressPos(), 2);

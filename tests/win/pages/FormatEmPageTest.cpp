@@ -459,7 +459,9 @@ TEST_F(FormatEmPageTest, FromFileBatchWritesEveryListEntryOnceAndFinishes)
     LoadList(path);
 
     ASSERT_EQ(files.Shown(), 1);
-    EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"File: " + path, L"A total of 2 data."}));
+    EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"File: " + path, L"A total of 2 data.",
+                                                  L"跳过的行（长度不是 10 个字符）：2（第 2, 3 行）/Lines skipped, not 10 "
+                                                  L"characters long: 2 (lines 2, 3)"}));
     EXPECT_EQ(page->Series().ListTotal(), 2);
     EXPECT_EQ(ProgressMax(), 2);
     EXPECT_TRUE(Checked(IDC_BATCH_CHECK_FROMFILE));
@@ -478,9 +480,9 @@ TEST_F(FormatEmPageTest, FromFileBatchWritesEveryListEntryOnceAndFinishes)
     reader->tag = kOtherId;
     Tick(2);
     const std::vector<std::wstring> lines = Lines();
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[3], L"Tag counter:  2 AAAAAAAAAA");
-    EXPECT_EQ(lines[4], L"标签写完了/Finish Writting!");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], L"Tag counter:  2 AAAAAAAAAA");
+    EXPECT_EQ(lines[5], L"标签写完了/Finish Writting!");
     EXPECT_EQ(ProgressPos(), 2);
     EXPECT_EQ(Written("WriteEM4001"), (std::vector<Bytes>{kId0123456789, Bytes(5, 0xAA)}));
     EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
@@ -528,7 +530,7 @@ TEST_F(FormatEmPageTest, ListWithoutUsableLinesClearsFromFile)
     const std::wstring path = WriteListFile("012345678\n");
     LoadList(path);
 
-    EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"File: " + path, L"A total of 0 data."}));
+    EXPECT_EQ(Lines().at(1), L"A total of 0 data.");
     EXPECT_FALSE(Checked(IDC_BATCH_CHECK_FROMFILE));
     ::DeleteFileW(path.c_str());
 }

@@ -147,10 +147,12 @@ TEST_F(FormatEmPage, ListFilesOnLongPathsWithForeignNamesOrOfHundredsOfMegabytes
         LoadList(path);
         EXPECT_TRUE(boxes.Boxes().empty());
         EXPECT_TRUE(Checked(IDC_BATCH_CHECK_FROMFILE));
+        // The file's path, the total, and the line that is no entry.
         const std::vector<std::wstring> lines = Lines();
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[lines.size() - 2], L"File: " + path);
-        EXPECT_EQ(lines.back(), L"A total of 2 data.");
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[lines.size() - 3], L"File: " + path);
+        EXPECT_EQ(lines[lines.size() - 2], L"A total of 2 data.");
+        EXPECT_TRUE(lines.back().ends_with(L"(line 2)")) << lines.back();
         Press(IDC_BATCH_CHECK_FROMFILE);
     }
 
