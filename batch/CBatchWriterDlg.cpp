@@ -238,18 +238,19 @@ bool CBatchWriterDlg::CanLeave()
     return true;
 }
 
-// Nothing is written when the production record cannot be kept.
+// Nothing is written when the production record cannot be kept. A press soon after the one
+// that started or stopped a series is undone, so that a double click cannot do both; a press
+// that was refused starts nothing and holds back no other.
 void CBatchWriterDlg::OnWriteToggle()
 {
-    const ULONGLONG now = ::GetTickCount64();
-    if (now - m_lastWritePress < m_repeatPressMs) {
+    if (::GetTickCount64() - m_lastRunToggle < m_repeatPressMs) {
         CheckDlgButton(IDC_BATCH_WRITE, IsDlgButtonChecked(IDC_BATCH_WRITE) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
         return;
     }
-    m_lastWritePress = now;
     m_progress.SetPos(0);
     if (IsDlgButtonChecked(IDC_BATCH_WRITE) != BST_CHECKED) {
         StopBatch(m_series.Run());
+        m_lastRunToggle = ::GetTickCount64();
         return;
     }
     if (!g_bConnected) {
@@ -263,7 +264,9 @@ void CBatchWriterDlg::OnWriteToggle()
         return;
     }
     if (m_series.Options().continuous || m_series.Options().fromFile) {
-        if (!StartBatch())
+        if (StartBatch())
+            m_lastRunToggle = ::GetTickCount64();
+        else
             PopUp(IDC_BATCH_WRITE);
     } else {
         SingleWrite();

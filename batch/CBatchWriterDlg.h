@@ -136,7 +136,7 @@ private:
     HWND m_statusLine = nullptr;
     CFont m_statusFont;
     ULONGLONG m_repeatPressMs = 500;
-    ULONGLONG m_lastWritePress = 0;
+    ULONGLONG m_lastRunToggle = 0; // when a press last started or stopped a series
 
 protected:
     // Made after the kind and the record it works with.
