@@ -21,6 +21,7 @@ constexpr CBatchWriterDlg::Warning kPortNotOpen{kBatchPortNotOpen, kBatchErrorCa
 constexpr CBatchWriterDlg::Warning kListEmpty{kBatchListEmpty, kBatchErrorCaption};
 
 constexpr wchar_t kStopSeriesQuestion[] = L"正在批量写卡，是否停止？/A series is running: stop it?";
+constexpr wchar_t kWriteAnywayQuestion[] = L"仍要写卡吗？/Write it anyway?";
 
 } // namespace
 
@@ -280,7 +281,7 @@ bool CBatchWriterDlg::StartBatch()
     m_series.Engine().SetLastTagCheck(ReadSwitchSetting(L"Batch", L"LastTagCheck", true));
     if (m_series.Options().continuous) {
         const std::optional<IdentityBytes> first = CaptureContinuousInputs();
-        if (!first)
+        if (!first || !AcceptIdentity(*first))
             return false;
         m_series.StartContinuousBatch(*first);
     } else {
@@ -294,6 +295,23 @@ bool CBatchWriterDlg::StartBatch()
     ShowTip(m_values.writeText);
     ReportResult(0, kResultSuccess, m_values.writeText, kBatchRunning);
     RefreshLog();
+    return true;
+}
+
+// An identity no tag can carry is refused; one that deserves a second look (a test country
+// code, say) is asked about once, before the first tag.
+bool CBatchWriterDlg::AcceptIdentity(const IdentityBytes& identity)
+{
+    const IdentityDoubts doubts = m_kind->Doubts(identity);
+    if (!doubts.refusals.empty()) {
+        ShowError(Utf8ToWide(doubts.refusals.front()));
+        return false;
+    }
+    for (const std::string& warning : doubts.warnings) {
+        const std::wstring question = Utf8ToWide(warning) + L"\n" + kWriteAnywayQuestion;
+        if (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNO | MB_ICONWARNING) != IDYES)
+            return false;
+    }
     return true;
 }
 

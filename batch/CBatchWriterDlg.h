@@ -102,6 +102,7 @@ private:
     void StartContinuousRead();
     void SingleRead();
     bool CaptureFromFileInputs();
+    bool AcceptIdentity(const IdentityBytes& identity);
     bool StartBatch();
     void SingleWrite();
     void ShowTick(BatchRun run, const SeriesTick& tick);

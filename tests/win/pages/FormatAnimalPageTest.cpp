@@ -360,6 +360,47 @@ TEST_F(FormatAnimalPageTest, ContinuousBatchIncreasesTheNationalCodeAloneAndWrap
     EXPECT_EQ(page->Series().Run(), BatchRun::None);
 }
 
+// Hexadecimal fields take codes no tag can carry: the series refuses them before any call,
+// and asks once about a test country code or none.
+TEST_F(FormatAnimalPageTest, ContinuousBatchRefusesCodesNoTagCarriesAndAsksAboutTestCountries)
+{
+    struct Case {
+        const wchar_t* national;
+        const wchar_t* country;
+        int answer;
+        const wchar_t* text;
+        bool starts;
+    };
+    const Case cases[] = {
+        {L"4000000000", L"0384", IDOK,
+         L"国内代码 274877906944 大于 274877906943，标签无法携带/National code 274877906944 is above 274877906943: no tag can carry it.", false},
+        {L"0123456789", L"0400", IDOK, L"国家代码 1024 大于 1023，标签无法携带/Country code 1024 is above 1023: no tag can carry it.", false},
+        {L"0123456789", L"03E7", IDNO, L"国家代码 999 是测试标签的代号/Country code 999 marks test tags.\n仍要写卡吗？/Write it anyway?", false},
+        {L"0123456789", L"0000", IDYES, L"国家代码为 0/The country code is 0.\n仍要写卡吗？/Write it anyway?", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.country);
+        Reopen();
+        g_bConnected = true;
+        Press(IDC_BATCH_CHECK_CONTINUOUS);
+        SetCodes(c.national, c.country, L"ABCDEF");
+        reader->calls.clear();
+        boxes.Clear();
+        boxes.Answer(c.answer);
+
+        Press(IDC_BATCH_WRITE);
+
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, c.text);
+        EXPECT_EQ(Checked(IDC_BATCH_WRITE), c.starts);
+        EXPECT_EQ(page->Series().Run(), c.starts ? BatchRun::ContinuousBatch : BatchRun::None);
+        if (!c.starts)
+            EXPECT_TRUE(reader->calls.empty());
+        else
+            Press(IDC_BATCH_WRITE);
+    }
+}
+
 TEST_F(FormatAnimalPageTest, ContinuousBatchWithoutIncreaseLeavesTheFieldsAndNeverCountsABadFlagByte)
 {
     SelectChip(2);
