@@ -1,5 +1,7 @@
 #include "common/Feedback.h"
 
+#include "common/Conversions.h"
+
 namespace {
 
 IFeedback* g_pFeedback = nullptr;
@@ -45,4 +47,16 @@ void ShowBaud(const std::wstring& text)
 {
     if (g_pFeedback != nullptr)
         g_pFeedback->ShowBaud(text);
+}
+
+bool ShowCallOutcome(int status, const CallTexts& texts, int row)
+{
+    if (status == 0) {
+        ShowTip(texts.successTip);
+        ReportResult(row, kResultSuccess, texts.name, texts.successText);
+        return true;
+    }
+    ShowTip(texts.failureTip);
+    ReportResult(row, kResultFailure, texts.name, FormatErrorCodeW(status));
+    return false;
 }

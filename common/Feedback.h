@@ -34,3 +34,14 @@ void ShowTip(const std::wstring& text);
 void RefreshLog();
 void ShowPort(const std::wstring& text);
 void ShowBaud(const std::wstring& text);
+
+// How a page words one reader call in the tip and the log.
+struct CallTexts {
+    std::wstring name;        // the log row's name
+    std::wstring successTip;
+    std::wstring successText; // the log row's text on success; on failure it gives the error code
+    std::wstring failureTip;
+};
+// A reader call's outcome: on success the success tip and a blue row, otherwise the
+// failure tip and a red row with the error code. True on success; nothing is repainted.
+bool ShowCallOutcome(int status, const CallTexts& texts, int row = 0);

@@ -2,6 +2,7 @@
 
 #include "common/Conversions.h"
 #include "common/Feedback.h"
+#include "reader/CallReport.h"
 #include "reader/Connection.h"
 #include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
@@ -44,17 +45,11 @@ void CEM4001Dlg::OnRead()
     unsigned char buffer[kReadBufferSize + kReaderBufferSlack] = {};
     const int status = Reader().ReadEM4001(0, buffer);
     if (status == 0) {
-        Reader().SysBeep(0);
         m_editCustomerCode.SetBytes(buffer + kCustomerCodeOffset, kCustomerCodeBytes);
         m_editDataItem.SetBytes(buffer + kDataItemOffset, kDataItemBytes);
-        ShowTip(L"ReadEM4001 Success");
-        ReportResult(0, kResultSuccess, L"ReadEM4001", L"Success");
     } else {
-        const std::wstring error = FormatErrorCodeW(status);
         m_editCustomerCode.SetWindowText(L"");
         m_editDataItem.SetWindowText(L"");
-        ShowTip(L"ReadEM4001 Fail");
-        ReportResult(0, kResultFailure, L"ReadEM4001", error);
     }
-    RefreshLog();
+    ReportCall(status, {L"ReadEM4001", L"ReadEM4001 Success", L"Success", L"ReadEM4001 Fail"});
 }

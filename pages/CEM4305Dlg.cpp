@@ -5,6 +5,7 @@
 #include "common/Feedback.h"
 #include "common/Settings.h"
 #include "framework/AppMessageBox.h"
+#include "reader/CallReport.h"
 #include "reader/Connection.h"
 #include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
@@ -133,15 +134,13 @@ void CEM4305Dlg::OnRead()
         }
         unsigned char buffer[kReadBufferSize + kReaderBufferSlack] = {};
         const int status = Reader().EM4305Read(0, word, buffer);
-        if (status != 0) {
+        if (status == 0)
+            SetBytes(m_editWord[word], buffer + kReadWordOffset, kWordBytes);
+        else
             ::SetWindowTextW(m_editWord[word], L"");
-            ShowTip(L"EM4305 Read " + std::to_wstring(word) + L" block Error");
-            ReportResult(0, kResultFailure, L"EM4305Read", FormatErrorCodeW(status));
+        const std::wstring failureTip = L"EM4305 Read " + std::to_wstring(word) + L" block Error";
+        if (!ShowCallOutcome(status, {L"EM4305Read", L"EM4305Read Success!", kSuccess, failureTip}))
             break;
-        }
-        SetBytes(m_editWord[word], buffer + kReadWordOffset, kWordBytes);
-        ShowTip(L"EM4305Read Success!");
-        ReportResult(0, kResultSuccess, L"EM4305Read", kSuccess);
     }
     RefreshLog();
 }
@@ -171,13 +170,9 @@ void CEM4305Dlg::OnWrite()
             continue;
         std::vector<unsigned char> data = GetBytes(m_editWord[word]);
         const int status = Reader().EM4305Write(0, word, data.data());
-        if (status != 0) {
-            ShowTip(L"Write " + std::to_wstring(word) + L" block Error!");
-            ReportResult(0, kResultFailure, L"EM4305Write", FormatErrorCodeW(status));
+        const std::wstring failureTip = L"Write " + std::to_wstring(word) + L" block Error!";
+        if (!ShowCallOutcome(status, {L"EM4305Write", L"EM4305Write Success!", kSuccess, failureTip}))
             break;
-        }
-        ShowTip(L"EM4305Write Success!");
-        ReportResult(0, kResultSuccess, L"EM4305Write", kSuccess);
     }
     RefreshLog();
 }
@@ -190,15 +185,7 @@ void CEM4305Dlg::OnNewPassword()
         return;
     std::vector<unsigned char> password = m_editNewPassword.GetBytes();
     const int status = Reader().EM4305Write(0, kPasswordWord, password.data());
-    if (status == 0) {
-        ShowTip(L"EM4305Write Success!");
-        ReportResult(0, kResultSuccess, L"EM4305Write", kSuccess);
-        Reader().SysBeep(0);
-    } else {
-        ShowTip(L"EM4305Write Fail!");
-        ReportResult(0, kResultFailure, L"EM4305Write", FormatErrorCodeW(status));
-    }
-    RefreshLog();
+    ReportCall(status, {L"EM4305Write", L"EM4305Write Success!", kSuccess, L"EM4305Write Fail!"});
 }
 
 void CEM4305Dlg::OnNoPassword()
@@ -214,16 +201,8 @@ void CEM4305Dlg::OnLogin()
         return;
     std::vector<unsigned char> password = m_editLoginPassword.GetBytes();
     const int status = Reader().EM4305Login(0, password.data());
-    if (status == 0) {
-        ShowTip(L"EM4305Login Success");
-        ReportResult(0, kResultSuccess, L"EM4305Login", kSuccess);
-        Reader().SysBeep(0);
-    } else {
-        ShowTip(L"EM4305Login Fail!");
-        ReportResult(0, kResultFailure, L"EM4305Login", FormatErrorCodeW(status));
-    }
     ::EnableWindow(GetDlgItem(IDC_EM4305_NEWPASSWORD_BUTTON), TRUE);
-    RefreshLog();
+    ReportCall(status, {L"EM4305Login", L"EM4305Login Success", kSuccess, L"EM4305Login Fail!"});
 }
 
 void CEM4305Dlg::OnEncoderRate(int clickedId, int rate)
@@ -232,13 +211,5 @@ void CEM4305Dlg::OnEncoderRate(int clickedId, int rate)
     if (RefusedWhileDisconnected())
         return;
     const int status = Reader().SysSetEncoderRate(0, rate);
-    if (status == 0) {
-        ShowTip(L"SysSetEncoderRate Success!");
-        ReportResult(0, kResultSuccess, L"SysSetEncoderRate", kSuccess);
-        Reader().SysBeep(0);
-    } else {
-        ShowTip(L"SysSetEncoderRate Fail!");
-        ReportResult(0, kResultFailure, L"SysSetEncoderRate", FormatErrorCodeW(status));
-    }
-    RefreshLog();
+    ReportCall(status, {L"SysSetEncoderRate", L"SysSetEncoderRate Success!", kSuccess, L"SysSetEncoderRate Fail!"});
 }

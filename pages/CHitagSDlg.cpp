@@ -4,6 +4,7 @@
 #include "common/EditFieldBytes.h"
 #include "common/Feedback.h"
 #include "framework/AppMessageBox.h"
+#include "reader/CallReport.h"
 #include "reader/Connection.h"
 #include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
@@ -117,17 +118,10 @@ void CHitagSDlg::OnRequest()
         return;
     unsigned char result[kResultBytes + kReaderBufferSlack] = {};
     const int status = Reader().HITAG_Request(0, result);
-    if (status == 0) {
+    if (status == 0)
         SetBytes(PageField(0), result + kPageOffset, kPageBytes);
-        ShowTip(L"HITAG_Request Successs");
-        ReportResult(0, kResultSuccess, L"HITAG_Request", L"Successs");
-        Reader().SysBeep(0);
-    } else {
-        const std::wstring error = FormatErrorCodeW(status);
-        ShowTip(L"HITAG_Request " + error);
-        ReportResult(0, kResultFailure, L"HITAG_Request", error);
-    }
-    RefreshLog();
+    ReportCall(status, {L"HITAG_Request", L"HITAG_Request Successs", L"Successs",
+                        L"HITAG_Request " + FormatErrorCodeW(status)});
 }
 
 void CHitagSDlg::OnSelect()
@@ -144,15 +138,9 @@ void CHitagSDlg::OnSelect()
             ::CheckRadioButton(m_hWnd, IDC_HITAGS_S32, IDC_HITAGS_S2048, type.radioId);
             m_nLastPage = type.lastPage;
         }
-        ShowTip(L"HITAG_Select Successs");
-        ReportResult(0, kResultSuccess, L"HITAG_Select", L"Success");
-        Reader().SysBeep(0);
-    } else {
-        const std::wstring error = FormatErrorCodeW(status);
-        ShowTip(L"HITAG_Select" + error);
-        ReportResult(0, kResultFailure, L"HITAG_Select", error);
     }
-    RefreshLog();
+    ReportCall(status,
+               {L"HITAG_Select", L"HITAG_Select Successs", L"Success", L"HITAG_Select" + FormatErrorCodeW(status)});
 }
 
 void CHitagSDlg::OnWritePage()
@@ -171,16 +159,8 @@ void CHitagSDlg::OnWritePage()
         return;
     }
     const int status = Reader().HITAG_WritePage(0, page, data.data());
-    if (status == 0) {
-        Reader().SysBeep(0);
-        ShowTip(L"HITAG_WritePage Success");
-        ReportResult(0, kResultSuccess, L"HITAG_WritePage", L"Success");
-    } else {
-        const std::wstring error = FormatErrorCodeW(status);
-        ShowTip(L"HITAG_WritePage " + error);
-        ReportResult(0, kResultFailure, L"HITAG_WritePage", error);
-    }
-    RefreshLog();
+    ReportCall(status, {L"HITAG_WritePage", L"HITAG_WritePage Success", L"Success",
+                        L"HITAG_WritePage " + FormatErrorCodeW(status)});
 }
 
 void CHitagSDlg::OnReadPage()
@@ -199,16 +179,9 @@ void CHitagSDlg::OnReadPage()
     }
     unsigned char result[kResultBytes + kReaderBufferSlack] = {};
     const int status = Reader().HITAG_ReadPage(0, page, result);
-    if (status == 0) {
+    if (status == 0)
         SetBytes(PageField(page), result + kPageOffset, kPageBytes);
-        Reader().SysBeep(0);
-        ShowTip(L"HITAG_ReadPage Success");
-        ReportResult(0, kResultSuccess, L"HITAG_ReadPage", L"Success");
-    } else {
-        ShowTip(ReadBlockError(page));
-        ReportResult(0, kResultFailure, L"HITAG_ReadPage", FormatErrorCodeW(status));
-    }
-    RefreshLog();
+    ReportCall(status, {L"HITAG_ReadPage", L"HITAG_ReadPage Success", L"Success", ReadBlockError(page)});
 }
 
 void CHitagSDlg::OnClear()

@@ -5,6 +5,7 @@
 #include "common/Feedback.h"
 #include "common/Settings.h"
 #include "framework/AppMessageBox.h"
+#include "reader/CallReport.h"
 #include "reader/Connection.h"
 #include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
@@ -258,13 +259,5 @@ void CT55x7Dlg::RefuseOpcode(const wchar_t* message) const
 
 void CT55x7Dlg::ReportCommand(int status, const wchar_t* name, const wchar_t* failTip) const
 {
-    if (status == 0) {
-        Reader().SysBeep(0);
-        ShowTip(std::wstring(name) + L" success!");
-        ReportResult(0, kResultSuccess, name, kSuccess);
-    } else {
-        ShowTip(failTip);
-        ReportResult(0, kResultFailure, name, FormatErrorCodeW(status));
-    }
-    RefreshLog();
+    ReportCall(status, {name, std::wstring(name) + L" success!", kSuccess, failTip});
 }

@@ -38,7 +38,6 @@ private:
     // Shows the message box of a refused input; the opcode refusals also repaint the log.
     void Refuse(const wchar_t* message) const;
     void RefuseOpcode(const wchar_t* message) const;
-    // Beep, tip and blue row 0 on success; tip and red row 0 with the error otherwise;
-    // then the log is repainted.
+    // Reports the command in this page's words: "<name> success!" or the failure tip.
     void ReportCommand(int status, const wchar_t* name, const wchar_t* failTip) const;
 };

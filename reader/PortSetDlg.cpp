@@ -2,6 +2,7 @@
 
 #include "common/Conversions.h"
 #include "common/Feedback.h"
+#include "reader/CallReport.h"
 #include "reader/Connection.h"
 #include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
@@ -176,13 +177,5 @@ void CPortSetDlg::OnAntenna(int on)
     if (RefusedWhileDisconnected())
         return;
     const int status = Reader().SysAntennaSta(0, on);
-    if (status == 0) {
-        ShowTip(L"SysAntennaSta success!");
-        ReportResult(0, kResultSuccess, L"SysAntennaSta", kSuccess);
-        Reader().SysBeep(0);
-    } else {
-        ShowTip(L"SysAntennaSta Fail!");
-        ReportResult(0, kResultFailure, L"SysAntennaSta", FormatErrorCodeW(status));
-    }
-    RefreshLog();
+    ReportCall(status, {L"SysAntennaSta", L"SysAntennaSta success!", kSuccess, L"SysAntennaSta Fail!"});
 }
