@@ -184,7 +184,7 @@ void CBatchWriterDlg::OnReadToggle()
     }
     m_series.PrepareRead();
     ShowOptions();
-    if (!g_bConnected) {
+    if (!IsConnected()) {
         PopUp(IDC_BATCH_READ);
         Warn(kPortNotOpen);
         return;
@@ -254,7 +254,7 @@ void CBatchWriterDlg::OnWriteToggle()
         m_lastRunToggle = ::GetTickCount64();
         return;
     }
-    if (!g_bConnected) {
+    if (!IsConnected()) {
         PopUp(IDC_BATCH_WRITE);
         Warn(kPortNotOpen);
         return;

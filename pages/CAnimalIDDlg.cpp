@@ -113,7 +113,7 @@ void CAnimalIDDlg::OnDestroy()
 
 void CAnimalIDDlg::OnRead()
 {
-    if (!g_bConnected)
+    if (!IsConnected())
         return;
     unsigned char result[kResultBytes + kReaderBufferSlack] = {};
     const int status = Reader().ReadAnimalID(0, result);
@@ -135,7 +135,7 @@ void CAnimalIDDlg::OnRead()
 
 void CAnimalIDDlg::OnStartOrPause()
 {
-    if (!g_bConnected) {
+    if (!IsConnected()) {
         ShowTip(L"Port is not open !");
         return;
     }

@@ -4,28 +4,37 @@
 #include "framework/AppMessageBox.h"
 #include "reader/ReaderGate.h"
 
-bool g_bConnected = false;
-
 namespace {
 
-// Set only by a successful Connect; kept after Disconnect, like the toolbar's port field.
+bool connected = false;
 std::wstring connectedPort;
 
 } // namespace
+
+bool IsConnected()
+{
+    return connected;
+}
 
 const std::wstring& ConnectedPort()
 {
     return connectedPort;
 }
 
-void RememberConnectedPort(const std::wstring& port)
+void MarkConnected(const std::wstring& port)
 {
+    connected = true;
     connectedPort = port;
+}
+
+void MarkDisconnected()
+{
+    connected = false;
 }
 
 bool RefusedWhileDisconnected()
 {
-    if (g_bConnected)
+    if (connected)
         return false;
     ShowTip(L"Serial is not open !");
     return true;
@@ -33,10 +42,10 @@ bool RefusedWhileDisconnected()
 
 void Disconnect(HWND owner)
 {
-    if (!g_bConnected) {
+    if (!connected) {
         AppMessageBox(owner, L"Serial is not open!", nullptr, MB_OK);
         return;
     }
     Reader().CloseComPort();
-    g_bConnected = false;
+    MarkDisconnected();
 }

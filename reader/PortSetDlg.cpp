@@ -33,6 +33,20 @@ constexpr int kHitagSGroup[] = {IDC_PORT_CHECK_HITAGS32, IDC_PORT_CHECK_HITAGS25
 const std::wstring kSuccess = L"success!";
 const std::wstring kFail = L"Fail!";
 
+// One step of Connect in its row of the log; a failed step also ends the connection
+// and says so in the tip. True when the step succeeded.
+bool ConnectStep(int status, int row, const wchar_t* name, const wchar_t* failureTip)
+{
+    if (status == 0) {
+        ReportResult(row, kResultSuccess, name, kSuccess);
+        return true;
+    }
+    ShowTip(failureTip);
+    ReportResult(row, kResultFailure, name, FormatErrorCodeW(status));
+    MarkDisconnected();
+    return false;
+}
+
 } // namespace
 
 CPortSetDlg::CPortSetDlg(HWND parent) : CPage(IDD_PORTSET, parent) {}
@@ -86,32 +100,17 @@ void CPortSetDlg::OnConnect()
     const std::wstring baud = m_comboBaud.GetWindowText();
     const int port = m_comboPort.GetCurSel();
     Reader().CloseComPort();
-    int status = Reader().OpenComPort(port, static_cast<int>(std::wcstol(baud.c_str(), nullptr, 10)));
-    if (status != 0) {
-        ShowTip(L"OpenComPort  Fail");
-        ReportResult(0, kResultFailure, L"OpenComPort", FormatErrorCodeW(status));
-        g_bConnected = false;
-        RefreshLog();
-        return;
-    }
-    ReportResult(0, kResultSuccess, L"OpenComPort", kSuccess);
-    status = Reader().SysSetCom(0);
-    if (status != 0) {
-        ShowTip(L"SysSetCom  Fail");
-        ReportResult(1, kResultFailure, L"SysSetCom", FormatErrorCodeW(status));
-        g_bConnected = false;
-        RefreshLog();
-        return;
-    }
-    ReportResult(1, kResultSuccess, L"SysSetCom", kSuccess);
-    if (Reader().SysBeep(0) == 0) {
+    const bool setUp =
+        ConnectStep(Reader().OpenComPort(port, static_cast<int>(std::wcstol(baud.c_str(), nullptr, 10))), 0,
+                    L"OpenComPort", L"OpenComPort  Fail") &&
+        ConnectStep(Reader().SysSetCom(0), 1, L"SysSetCom", L"SysSetCom  Fail");
+    if (setUp && Reader().SysBeep(0) == 0) {
         const std::wstring portName = L"COM" + std::to_wstring(port);
         ShowPort(portName);
-        RememberConnectedPort(portName);
         ShowBaud(baud);
         ShowTip(L"Connect success!");
         ReportResult(2, kResultSuccess, L"SysBeep", kSuccess);
-        g_bConnected = true;
+        MarkConnected(portName);
     }
     RefreshLog();
 }

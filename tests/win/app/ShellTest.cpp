@@ -89,7 +89,7 @@ TEST_F(ShellTest, StartUpShowsTheCaptionedFrameWithItsFieldsAndThePortPage)
     EXPECT_EQ(Page()->GetParent(), Splitter().GetPane(0, 0));
     EXPECT_TRUE(Page()->IsWindowVisible());
     EXPECT_EQ(Log().PaintedRows(), 0);
-    EXPECT_FALSE(g_bConnected);
+    EXPECT_FALSE(IsConnected());
     EXPECT_TRUE(CallEntries().empty()) << "start-up calls nothing in the reader";
 }
 

@@ -160,7 +160,7 @@ TEST_F(AnimalIdPageTest, FailedSingleReadEmptiesTheFieldsAndReportsTheStatusInRe
 
 TEST_F(AnimalIdPageTest, DisconnectedReadDoesNothingStartRefusesStopStillWorks)
 {
-    g_bConnected = false;
+    MarkDisconnected();
     SetText(IDC_ANIMALID_NATIONAL, L"ABCD");
     MarkTipAndLog();
 

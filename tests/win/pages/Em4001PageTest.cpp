@@ -61,7 +61,7 @@ TEST_F(Em4001PageTest, FailedReadAfterASuccessEmptiesTheFieldsAndReportsTheStatu
 
 TEST_F(Em4001PageTest, ReadWhileDisconnectedOnlySetsTheTip)
 {
-    g_bConnected = false;
+    MarkDisconnected();
     SetText(IDC_EM4001_DATA, L"ABCD");
     ReportResult(0, 0x123456, L"before", L"unchanged");
 

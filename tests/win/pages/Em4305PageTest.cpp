@@ -375,7 +375,7 @@ TEST_F(Em4305PageTest, EncoderRateSendsFiveOrTenBeepsOnSuccessAndKeepsTheClicked
 
 TEST_F(Em4305PageTest, EveryReaderOperationWhileDisconnectedOnlySetsTheTip)
 {
-    g_bConnected = false;
+    MarkDisconnected();
     FillWords(L"12345678");
     Press(IDC_EM4305_ALLSELECT);
     ReportResult(0, 0x123456, L"before", L"unchanged");

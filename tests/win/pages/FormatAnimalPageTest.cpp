@@ -159,8 +159,8 @@ TEST_F(FormatAnimalPageTest, EachWayOfWritingChecksItsInputsInItsOwnOrderWithIts
         const wchar_t* caption;
     };
     const Case cases[] = {
-        {"read while disconnected", single, [] { g_bConnected = false; }, L"端口未打开/Port is not open!", kErrorCaption},
-        {"write while disconnected", single, [] { g_bConnected = false; }, L"端口未打开/Port is not open!", kErrorCaption},
+        {"read while disconnected", single, [] { MarkDisconnected(); }, L"端口未打开/Port is not open!", kErrorCaption},
+        {"write while disconnected", single, [] { MarkDisconnected(); }, L"端口未打开/Port is not open!", kErrorCaption},
         // "Continuous": the codes first, even with a bad password.
         {"continuous national", continuous, [&] { good(); SetText(IDC_FMTAN_HEXNATIONAL, L"012345678"); passwords(L"", L""); },
          L"请输入10位16进制国内代码/Please input 10 National code in Hex!", L"国内代码错误/National Code Error"},
@@ -190,7 +190,7 @@ TEST_F(FormatAnimalPageTest, EachWayOfWritingChecksItsInputsInItsOwnOrderWithIts
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reopen();
-        g_bConnected = true;
+        MarkConnected(L"COM3");
         c.mode();
         c.arrange();
         reader->calls.clear();

@@ -187,8 +187,8 @@ TEST_F(FormatEmPageTest, InputMessagesRefuseTheStartWithTheirTextAndCaption)
         const wchar_t* caption;
     };
     const Case cases[] = {
-        {"read while disconnected", [] { g_bConnected = false; }, IDC_BATCH_READ, L"端口未打开/Port is not open!", kErrorCaption},
-        {"write while disconnected", [] { g_bConnected = false; }, IDC_BATCH_WRITE, L"端口未打开/Port is not open!", kErrorCaption},
+        {"read while disconnected", [] { MarkDisconnected(); }, IDC_BATCH_READ, L"端口未打开/Port is not open!", kErrorCaption},
+        {"write while disconnected", [] { MarkDisconnected(); }, IDC_BATCH_WRITE, L"端口未打开/Port is not open!", kErrorCaption},
         {"short password",
          [this] {
              Press(IDC_BATCH_CHECK_PASSWORD);
@@ -214,7 +214,7 @@ TEST_F(FormatEmPageTest, InputMessagesRefuseTheStartWithTheirTextAndCaption)
         SCOPED_TRACE(c.name);
         Command(ID_TOOLS_FORMAT_EM);
         page = dynamic_cast<CFormatEMDlg*>(Page());
-        g_bConnected = true;
+        MarkConnected(L"COM3");
         c.arrange();
         reader->calls.clear();
         boxes.Clear();

@@ -207,7 +207,7 @@ TEST_F(HitagSPageTest, WriteRefusesAnEmptyOrShortFieldAndNoAddressIsRefusedByRea
 
 TEST_F(HitagSPageTest, WithoutAConnectionEveryButtonButClearOnlySetsTheTip)
 {
-    g_bConnected = false;
+    MarkDisconnected();
     ReportResult(0, 0x123456, L"before", L"unchanged");
     for (int p = 0; p < 64; ++p)
         SetField(p, L"11111111");

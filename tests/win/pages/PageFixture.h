@@ -17,7 +17,7 @@ protected:
         ASSERT_TRUE(StartUp());
         // After start-up, which fills the table from the library beside the program.
         reader.emplace();
-        g_bConnected = true;
+        MarkConnected(L"COM3");
         Command(command);
         page = dynamic_cast<PageClass*>(Page());
         ASSERT_NE(page, nullptr);

@@ -118,7 +118,7 @@ protected:
         folder = fs::path(temp) / (L"korvel-records-" + std::to_wstring(::GetCurrentProcessId()));
         RemoveTree(folder);
         WriteSettingsFile(L"[Records]\r\nFolder=" + folder.wstring() + L"\r\n");
-        RememberConnectedPort(L"COM5");
+        MarkConnected(L"COM5");
     }
     void TearDown() override
     {

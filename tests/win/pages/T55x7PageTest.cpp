@@ -228,7 +228,7 @@ TEST_F(T55x7PageTest, Block0IsWrittenOnlyWhenTheOperatorConfirms)
 
 TEST_F(T55x7PageTest, WithoutAConnectionEveryButtonOnlyTips)
 {
-    g_bConnected = false;
+    MarkDisconnected();
     for (const int button : kButtons) {
         SCOPED_TRACE(button);
         SetText(IDC_T55X7_BLOCK3, L"33ABCD");

@@ -37,7 +37,7 @@ protected:
     void Connect()
     {
         Click(IDC_PORT_CONNECT);
-        ASSERT_TRUE(g_bConnected);
+        ASSERT_TRUE(IsConnected());
         ClearCalls();
     }
 
@@ -98,7 +98,7 @@ TEST_F(PortSetDlgTest, ConnectSuccessReportsThreeBlueRowsAndSetsTheFlag)
     EXPECT_EQ(Tip(), L"Connect success!");
     EXPECT_EQ(FieldText(ID_TB_PORT_VALUE), L"COM3");
     EXPECT_EQ(FieldText(ID_TB_BAUD_VALUE), L"19200");
-    EXPECT_TRUE(g_bConnected);
+    EXPECT_TRUE(IsConnected());
 }
 
 TEST_F(PortSetDlgTest, PortAndBaudReachTheLibraryAsIndexAndNumber)
@@ -117,7 +117,7 @@ TEST_F(PortSetDlgTest, PortAndBaudReachTheLibraryAsIndexAndNumber)
 
 TEST_F(PortSetDlgTest, OpenFailureReportsOneRedRowAndClearsTheFlag)
 {
-    g_bConnected = true;
+    MarkConnected(L"COM3");
     Fake().status[kFake_OpenComPort] = 0x105;
     Click(IDC_PORT_CONNECT);
 
@@ -126,13 +126,13 @@ TEST_F(PortSetDlgTest, OpenFailureReportsOneRedRowAndClearsTheFlag)
     ExpectRow(0, L"OpenComPort", L"Error code:0x05");
     EXPECT_EQ(Log().m_crResult, kRed);
     EXPECT_EQ(Tip(), L"OpenComPort  Fail");
-    EXPECT_FALSE(g_bConnected);
+    EXPECT_FALSE(IsConnected());
     EXPECT_EQ(FieldText(ID_TB_PORT_VALUE), L"COM3");
 }
 
 TEST_F(PortSetDlgTest, SetUpFailurePaintsTwoRowsBothRed)
 {
-    g_bConnected = true;
+    MarkConnected(L"COM3");
     Fake().status[kFake_SysSetCom] = 0x3A;
     Click(IDC_PORT_CONNECT);
 
@@ -142,17 +142,17 @@ TEST_F(PortSetDlgTest, SetUpFailurePaintsTwoRowsBothRed)
     ExpectRow(1, L"SysSetCom", L"Error code:0x3A");
     EXPECT_EQ(Log().m_crResult, kRed);
     EXPECT_EQ(Tip(), L"SysSetCom  Fail");
-    EXPECT_FALSE(g_bConnected);
+    EXPECT_FALSE(IsConnected());
 }
 
 TEST_F(PortSetDlgTest, BeepFailureLeavesFlagFieldsAndTipAsTheyWere)
 {
     for (const bool before : {false, true}) {
-        g_bConnected = before;
+        before ? MarkConnected(L"COM3") : MarkDisconnected();
         Select(IDC_PORT_COMBO_PORT, L"COM5");
         Fake().status[kFake_SysBeep] = 1;
         Click(IDC_PORT_CONNECT);
-        EXPECT_EQ(g_bConnected, before);
+        EXPECT_EQ(IsConnected(), before);
         EXPECT_EQ(Log().PaintedRows(), 2);
         EXPECT_EQ(Log().m_crResult, kBlue);
         EXPECT_EQ(Tip(), L"");
@@ -189,7 +189,7 @@ TEST_F(PortSetDlgTest, ModelBytesTickTheirFamilyGroups)
     };
     for (const Case& c : cases) {
         Command(ID_SET_PORT);
-        g_bConnected = true;
+        MarkConnected(L"COM3");
         SetModel(c.model, 12);
         Click(IDC_PORT_GET);
         EXPECT_EQ(Ticked(), c.ticked) << c.model;
@@ -285,7 +285,7 @@ TEST_F(PortSetDlgTest, DisconnectClosesThePortOnlyWhenConnected)
     Connect();
     Command(ID_SET_DISCONNECT);
     EXPECT_EQ(CallEntries(), std::vector<int>{kFake_CloseComPort});
-    EXPECT_FALSE(g_bConnected);
+    EXPECT_FALSE(IsConnected());
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(FieldText(ID_TB_PORT_VALUE), L"COM3");
 
@@ -301,7 +301,7 @@ TEST_F(PortSetDlgTest, SwitchingPagesNeverUnloadsTheLibraryNorChangesTheConnecti
     for (int i = 0; i < 25; ++i)
         Command(ID_SET_PORT);
     EXPECT_EQ(::GetModuleHandleW(L"KorvelRD.Dll"), library);
-    EXPECT_TRUE(g_bConnected);
+    EXPECT_TRUE(IsConnected());
     EXPECT_TRUE(CallEntries().empty());
     EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"Set Serial");
     // A fresh page: initial selections, whatever the connection.

@@ -37,7 +37,7 @@ TEST_F(ReaderLoadFailureTest, ReaderCallsAreRefusedWithoutReachingAnyLibrary)
     boxes.Answer(IDOK, 2);
     ASSERT_TRUE(StartUp());
     Click(IDC_PORT_CONNECT);
-    EXPECT_FALSE(g_bConnected);
+    EXPECT_FALSE(IsConnected());
     EXPECT_EQ(Log().PaintedRows(), 1);
     EXPECT_EQ(Log().Name(0), L"OpenComPort");
     EXPECT_EQ(Log().Text(0), L"Error code:0xFE");

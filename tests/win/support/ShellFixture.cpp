@@ -7,7 +7,7 @@
 
 void ShellFixture::SetUp()
 {
-    g_bConnected = false;
+    MarkDisconnected();
     m_app = std::make_unique<CKorvelEM4305App>();
 }
 
@@ -21,7 +21,7 @@ void ShellFixture::TearDown()
             ::DispatchMessageW(&msg);
     }
     m_app.reset();
-    g_bConnected = false;
+    MarkDisconnected();
     EXPECT_EQ(boxes.Unexpected(), 0) << "a message box nobody expected";
     EXPECT_EQ(boxes.Missed(), 0);
 }
