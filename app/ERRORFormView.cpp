@@ -17,12 +17,11 @@ void PaintText(HDC dc, int x, int y, const std::wstring& text)
 
 void ERRORFormView::PaintLog(HDC dc, const CKorvelEM4305Doc& doc)
 {
+    ::SetBkMode(dc, TRANSPARENT);
     for (int row = 0; row < doc.PaintedRows(); ++row) {
         const int y = kRowHeight * row;
         ::SetTextColor(dc, kResultSuccess);
-        ::SetBkMode(dc, TRANSPARENT);
         PaintText(dc, kNameX, y, doc.Name(row));
-        ::SetBkMode(dc, TRANSPARENT);
         ::SetTextColor(dc, doc.m_crResult);
         PaintText(dc, kTextX, y, doc.Text(row));
     }

@@ -113,7 +113,8 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM 
         self = reinterpret_cast<CDialog*>(lParam);
         self->AttachObject(hWnd);
     } else {
-        self = dynamic_cast<CDialog*>(FromHandle(hWnd));
+        // Only a CDialog creates windows with this procedure, and it binds itself at WM_INITDIALOG.
+        self = static_cast<CDialog*>(FromHandle(hWnd));
     }
     if (self == nullptr)
         return FALSE;

@@ -58,6 +58,11 @@ protected:
     void DetachObject();
 
 private:
+    // A bare handle would bypass the property and the subclass: an object takes a window
+    // only by creating it or through SubclassWindow.
+    using CWindow::Attach;
+    using CWindow::Detach;
+
     static LRESULT CALLBACK SubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR refData);
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
 
