@@ -19,10 +19,6 @@ public:
     // The latest worker, kept until it has ended and the next one starts, or the window goes.
     HANDLE m_hWorker = nullptr;
 
-    CHexEdit m_editCountry;
-    CHexEdit m_editTrailer;
-    CHexEdit m_editNational;
-
 protected:
     BOOL OnInitDialog() override;
     bool OnButtonClicked(UINT id) override;
@@ -42,4 +38,7 @@ private:
     void FinishWorker();
 
     std::unique_ptr<AnimalReadParam> m_pWorkerParam;
+    CHexEdit m_editCountry;
+    CHexEdit m_editTrailer;
+    CHexEdit m_editNational;
 };

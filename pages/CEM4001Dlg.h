@@ -8,13 +8,13 @@ class CEM4001Dlg : public CPage {
 public:
     explicit CEM4001Dlg(HWND parent = nullptr);
 
-    CHexEdit m_editCustomerCode;
-    CHexEdit m_editDataItem;
-
 protected:
     BOOL OnInitDialog() override;
     bool OnButtonClicked(UINT id) override;
 
 private:
     void OnRead();
+
+    CHexEdit m_editCustomerCode;
+    CHexEdit m_editDataItem;
 };

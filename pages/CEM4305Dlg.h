@@ -12,12 +12,6 @@ public:
 
     explicit CEM4305Dlg(HWND parent = nullptr);
 
-    // By word number.
-    std::array<HWND, kWordCount> m_checkWord{};
-    std::array<HWND, kWordCount> m_editWord{};
-    CHexEdit m_editNewPassword;
-    CHexEdit m_editLoginPassword;
-
 protected:
     BOOL OnInitDialog() override;
     bool OnButtonClicked(UINT id) override;
@@ -38,4 +32,10 @@ private:
     bool Ticked(int word) const;
     // Warns and puts the caret into the field unless it holds a whole word in hexadecimal.
     bool CheckWordText(HWND field, const wchar_t* text, const wchar_t* caption);
+
+    // By word number.
+    std::array<HWND, kWordCount> m_checkWord{};
+    std::array<HWND, kWordCount> m_editWord{};
+    CHexEdit m_editNewPassword;
+    CHexEdit m_editLoginPassword;
 };

@@ -9,12 +9,6 @@ class CHitagSDlg : public CPage {
 public:
     explicit CHitagSDlg(HWND parent = nullptr);
 
-    // Highest page the read-all run reads, set by Select from the memory size.
-    int m_nLastPage = 63;
-    // The page the next tick of the read-all run reads.
-    int m_nReadAllCursor = 2;
-    CComboBox m_comboAddress;
-
 protected:
     BOOL OnInitDialog() override;
     bool OnButtonClicked(UINT id) override;
@@ -39,4 +33,10 @@ private:
     void Warn(const std::wstring& text);
 
     bool m_bReadingAll = false;
+
+    // Highest page the read-all run reads, set by Select from the memory size.
+    int m_nLastPage = 63;
+    // The page the next tick of the read-all run reads.
+    int m_nReadAllCursor = 2;
+    CComboBox m_comboAddress;
 };

@@ -13,12 +13,6 @@ class CT55x7Dlg : public CPage {
 public:
     explicit CT55x7Dlg(HWND parent = nullptr);
 
-    CHexEdit m_editResult;
-    CHexEdit m_editPassword;
-    CComboBox m_comboBlock;
-    CComboBox m_comboLock;
-    CComboBox m_comboOpcode;
-
 protected:
     BOOL OnInitDialog() override;
     bool OnButtonClicked(UINT id) override;
@@ -40,4 +34,10 @@ private:
     void RefuseOpcode(const wchar_t* message) const;
     // Reports the command in this page's words: "<name> success!" or the failure tip.
     void ReportCommand(int status, const wchar_t* name, const wchar_t* failTip) const;
+
+    CHexEdit m_editResult;
+    CHexEdit m_editPassword;
+    CComboBox m_comboBlock;
+    CComboBox m_comboLock;
+    CComboBox m_comboOpcode;
 };

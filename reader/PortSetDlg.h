@@ -13,12 +13,6 @@ class CPortSetDlg : public CPage {
 public:
     explicit CPortSetDlg(HWND parent = nullptr);
 
-    CReaderLib m_readerLib;
-    CHexEdit m_editModel;
-    CHexEdit m_editDllVer;
-    CComboBox m_comboPort;
-    CComboBox m_comboBaud;
-
 protected:
     BOOL OnInitDialog() override;
     bool OnButtonClicked(UINT id) override;
@@ -29,4 +23,10 @@ private:
     void OnAntenna(int on);
     void TickSupportedFamilies(const unsigned char* model);
     void Tick(std::span<const int> boxes);
+
+    CReaderLib m_readerLib;
+    CHexEdit m_editModel;
+    CHexEdit m_editDllVer;
+    CComboBox m_comboPort;
+    CComboBox m_comboBaud;
 };

@@ -292,7 +292,7 @@ TEST_F(AnimalIdPageTest, PageSwitchWhileAWorkerReadsWaitsForItAndNothingIsWritte
     EXPECT_EQ(old->GetSafeHwnd(), nullptr);
     auto* em4001 = dynamic_cast<CEM4001Dlg*>(Page());
     ASSERT_NE(em4001, nullptr);
-    EXPECT_EQ(em4001->m_editDataItem.GetWindowText(), L"");
+    EXPECT_EQ(em4001->GetDlgItemText(IDC_EM4001_DATA), L"");
 
     // The run ended with the window; the page opened again starts idle.
     PumpFor(1000);

@@ -53,6 +53,14 @@ protected:
         page->CheckDlgButton(IDC_HITAGS_READALL, BST_CHECKED);
         Click(IDC_HITAGS_READ);
     }
+    // The pages a whole read-all run reads: up to the last page of the selected size.
+    std::vector<int> ReadAll()
+    {
+        reader->calls.clear();
+        StartReadAll();
+        Tick(64);
+        return PagesRead();
+    }
     std::vector<int> PagesRead() const
     {
         std::vector<int> pages;
@@ -80,19 +88,17 @@ TEST_F(HitagSPageTest, StartsWithAnEmptyAddressItemThenPages0To63AndFourByteFiel
     EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"HITAGS");
     EXPECT_EQ(page->GetParent(), Splitter().GetPane(0, 0));
     EXPECT_EQ(Tip(), L"");
-    ASSERT_EQ(page->m_comboAddress.GetCount(), 65);
-    EXPECT_EQ(page->m_comboAddress.GetLBText(0), L"");
-    EXPECT_EQ(page->m_comboAddress.GetLBText(1), L"0");
-    EXPECT_EQ(page->m_comboAddress.GetLBText(64), L"63");
-    EXPECT_EQ(page->m_comboAddress.GetCurSel(), 1);
+    ASSERT_EQ(Combo(IDC_HITAGS_ADDRESS).GetCount(), 65);
+    EXPECT_EQ(Combo(IDC_HITAGS_ADDRESS).GetLBText(0), L"");
+    EXPECT_EQ(Combo(IDC_HITAGS_ADDRESS).GetLBText(1), L"0");
+    EXPECT_EQ(Combo(IDC_HITAGS_ADDRESS).GetLBText(64), L"63");
+    EXPECT_EQ(Combo(IDC_HITAGS_ADDRESS).GetCurSel(), 1);
     for (int p = 0; p < 64; ++p) {
         EXPECT_EQ(::SendMessageW(page->GetDlgItem(IDC_HITAGS_PAGE0 + p), EM_GETLIMITTEXT, 0, 0), 8) << p;
         EXPECT_EQ(Field(p), L"") << p;
     }
     for (const int id : {IDC_HITAGS_S32, IDC_HITAGS_S256, IDC_HITAGS_S2048, IDC_HITAGS_READALL})
         EXPECT_FALSE(Checked(id)) << id;
-    EXPECT_EQ(page->m_nLastPage, 63);
-    EXPECT_EQ(page->m_nReadAllCursor, 2);
     EXPECT_TRUE(reader->calls.empty());
 }
 
@@ -130,9 +136,9 @@ TEST_F(HitagSPageTest, SelectRecognisesTheMemorySizeFromPage1)
         EXPECT_EQ(Field(1), Hex(c.bits) + L"2400AA");
         for (const int radio : {IDC_HITAGS_S32, IDC_HITAGS_S256, IDC_HITAGS_S2048})
             EXPECT_EQ(Checked(radio), radio == c.radio) << int(c.bits) << " " << radio;
-        EXPECT_EQ(page->m_nLastPage, c.lastPage) << int(c.bits);
         EXPECT_EQ(Tip(), L"HITAG_Select Successs");
         ExpectLog(L"HITAG_Select", L"Success", 0xFF0000);
+        EXPECT_EQ(ReadAll(), Range(2, c.lastPage)) << int(c.bits);
     }
     // 0xFD: size bits 3 name no memory type and change nothing (S256 stays from before).
 
@@ -140,7 +146,7 @@ TEST_F(HitagSPageTest, SelectRecognisesTheMemorySizeFromPage1)
     Click(IDC_HITAGS_SELECT);
     EXPECT_EQ(Tip(), L"HITAG_SelectError code:0x03");
     ExpectLog(L"HITAG_Select", L"Error code:0x03", 0x0000FF);
-    EXPECT_EQ(page->m_nLastPage, 7);
+    EXPECT_EQ(ReadAll(), Range(2, 7));
 }
 
 TEST_F(HitagSPageTest, ReadPageShowsTheAddressedPageAndAFailureKeepsTheField)
@@ -193,7 +199,7 @@ TEST_F(HitagSPageTest, WriteRefusesAnEmptyOrShortFieldAndNoAddressIsRefusedByRea
         EXPECT_EQ(boxes.Boxes()[0].caption, L"Vantreo300 Ferrolyn DEMO V1.01");
         boxes.Clear();
     }
-    page->m_comboAddress.SetCurSel(0);
+    Combo(IDC_HITAGS_ADDRESS).SetCurSel(0);
     SetField(12, L"12345678");
     for (const int button : {IDC_HITAGS_READ, IDC_HITAGS_WRITE}) {
         boxes.Answer(IDOK);
@@ -295,7 +301,6 @@ TEST_F(HitagSPageTest, ReadAllAgainRestartsTheRunAtPage2)
     EXPECT_EQ(Field(4), L"A0000004");
     StartReadAll();
     EXPECT_EQ(Field(4), L"");
-    EXPECT_EQ(page->m_nReadAllCursor, 2);
     reader->calls.clear();
     Tick();
     EXPECT_EQ(PagesRead(), std::vector<int>{2});

@@ -1,6 +1,7 @@
 #pragma once
 // A page of the whole program, opened by its menu command after start-up, with the
 // scripted reader in the entry-point table and the reader taken as connected.
+#include "framework/ComboBox.h"
 #include "reader/Connection.h"
 #include "tests/win/pages/ScriptedReader.h"
 #include "tests/win/support/ShellFixture.h"
@@ -33,6 +34,7 @@ protected:
     void SetText(int id, const std::wstring& text) const { ::SetDlgItemTextW(page->m_hWnd, id, text.c_str()); }
     bool Enabled(int id) const { return ::IsWindowEnabled(page->GetDlgItem(id)) != FALSE; }
     bool Checked(int id) const { return page->IsDlgButtonChecked(id) == BST_CHECKED; }
+    CComboBox Combo(int id) const { return CComboBox(page->GetDlgItem(id)); }
 
     std::optional<CScriptedReader> reader;
     PageClass* page = nullptr;

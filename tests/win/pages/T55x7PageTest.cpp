@@ -89,14 +89,14 @@ TEST_F(T55x7PageTest, StartsWithItsLabelListsLimitsAndAnEmptyTip)
 {
     EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"T55x7");
     EXPECT_EQ(page->GetParent(), Splitter().GetPane(0, 0));
-    EXPECT_EQ(page->m_comboOpcode.GetCount(), 4);
-    EXPECT_EQ(page->m_comboLock.GetCount(), 2);
-    EXPECT_EQ(page->m_comboBlock.GetCount(), 8);
+    EXPECT_EQ(Combo(IDC_T55X7_OPCODE).GetCount(), 4);
+    EXPECT_EQ(Combo(IDC_T55X7_LOCK).GetCount(), 2);
+    EXPECT_EQ(Combo(IDC_T55X7_BLOCK).GetCount(), 8);
     const wchar_t* const opcodes[] = {L"00", L"01", L"10", L"11"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(page->m_comboOpcode.GetLBText(i), opcodes[i]);
+        EXPECT_EQ(Combo(IDC_T55X7_OPCODE).GetLBText(i), opcodes[i]);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(page->m_comboBlock.GetLBText(i), std::to_wstring(i));
+        EXPECT_EQ(Combo(IDC_T55X7_BLOCK).GetLBText(i), std::to_wstring(i));
     EXPECT_EQ(Selected(IDC_T55X7_OPCODE), L"10");
     EXPECT_EQ(Selected(IDC_T55X7_LOCK), L"0");
     EXPECT_EQ(Selected(IDC_T55X7_BLOCK), L"1");
