@@ -13,23 +13,6 @@ class CReaderGate;
 // Status a single write reports when its read-back did not verify, whatever the write returned.
 constexpr int kVerifyFailedStatus = 0x16;
 
-// The page's window timer that drives a run (0, 1 or 2), and its interval in milliseconds.
-constexpr unsigned BatchTimerId(BatchRun run)
-{
-    switch (run) {
-    case BatchRun::ContinuousBatch:
-        return 1;
-    case BatchRun::FromFileBatch:
-        return 2;
-    default:
-        return 0;
-    }
-}
-constexpr unsigned BatchTimerInterval(BatchRun run)
-{
-    return run == BatchRun::ContinuousRead ? 100 : 50;
-}
-
 // Chip type and the EM4305 password options, used by every write.
 struct WriteSettings {
     ChipType chip = ChipType::Em4305;

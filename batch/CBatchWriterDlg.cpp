@@ -23,6 +23,23 @@ constexpr CBatchWriterDlg::Warning kListEmpty{kBatchListEmpty, kBatchErrorCaptio
 constexpr wchar_t kStopSeriesQuestion[] = L"正在批量写卡，是否停止？/A series is running: stop it?";
 constexpr wchar_t kWriteAnywayQuestion[] = L"仍要写卡吗？/Write it anyway?";
 
+// The page's window timer that drives a run (0, 1 or 2), and its interval in milliseconds.
+constexpr unsigned BatchTimerId(BatchRun run)
+{
+    switch (run) {
+    case BatchRun::ContinuousBatch:
+        return 1;
+    case BatchRun::FromFileBatch:
+        return 2;
+    default:
+        return 0;
+    }
+}
+constexpr unsigned BatchTimerInterval(BatchRun run)
+{
+    return run == BatchRun::ContinuousRead ? 100 : 50;
+}
+
 } // namespace
 
 CBatchWriterDlg::CBatchWriterDlg(UINT templateId, HWND parent, std::unique_ptr<CIdentityKind> kind, const PageValues& values)
