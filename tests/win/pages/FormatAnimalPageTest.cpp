@@ -381,7 +381,7 @@ TEST_F(FormatAnimalPageTest, ContinuousBatchRefusesCodesNoTagCarriesAndAsksAbout
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.country);
         Reopen();
-        g_bConnected = true;
+        MarkConnected(L"COM3");
         Press(IDC_BATCH_CHECK_CONTINUOUS);
         SetCodes(c.national, c.country, L"ABCDEF");
         reader->calls.clear();
