@@ -101,7 +101,10 @@ long long DropConnections(const LedgerStationsSetup& setup, const std::atomic<bo
     COdbcConnection admin;
     long long drops = 0;
     while (!done) {
-        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(1000 * pause(random))));
+        // The first drop comes as soon as a station is connected, so that even a short run
+        // meets one; the later ones at random.
+        const double milliseconds = drops == 0 ? 5.0 : pause(random);
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(1000 * milliseconds)));
         if (!admin.IsOpen() && admin.Open(setup.connection))
             continue;
         std::optional<OdbcError> error;

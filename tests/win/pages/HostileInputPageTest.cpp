@@ -77,7 +77,7 @@ TEST_F(FormatEmPage, AnOverrunningReadShowsTheId)
     EXPECT_EQ(Log().Text(0), L"Success");
 }
 
-TEST_F(FormatAnimalPage, ImpossibleCodesAreShownAsTheyCameAndNeverCounted)
+TEST_F(FormatAnimalPage, ImpossibleCodesAreShownAsTheyCameAndNeverWritten)
 {
     reader->animal = kImpossibleAnimal;
     reader->overrun = kOverrun;
@@ -86,19 +86,22 @@ TEST_F(FormatAnimalPage, ImpossibleCodesAreShownAsTheyCameAndNeverCounted)
                                           Text(IDC_FMTAN_DECNATIONAL), Text(IDC_FMTAN_DECCOUNTRY), Text(IDC_FMTAN_DECUSER)};
     EXPECT_EQ(shown, (std::vector<std::wstring>{L"FFFFFFFFFF", L"FFFF", L"ABCDEF", L"1099511627775", L"65535", L"11259375"}));
 
-    // The hexadecimal fields take a national code no tag can carry; this library echoes
-    // whatever is written, so the read-back matches the record, but it is never counted.
+    // The hexadecimal fields take a national code no tag can carry: the series refuses it
+    // before its first tag, instead of writing it onto every tag that comes.
     SelectChip(2);
     Press(IDC_BATCH_CHECK_CONTINUOUS);
     SetText(IDC_FMTAN_HEXNATIONAL, L"FFFFFFFFFF");
     SetText(IDC_FMTAN_HEXCOUNTRY, L"0384");
     SetText(IDC_FMTAN_HEXUSER, L"ABCDEF");
     reader->animal = Bytes(15, 0x22);
+    boxes.Answer(IDOK);
     Press(IDC_BATCH_WRITE);
     for (int tick = 0; tick < 3; ++tick)
         Tick(1);
-    EXPECT_EQ(Written("ATA5567_WriteAnimalID").size(), 3u);
-    EXPECT_EQ(reader->animal->at(1), 0xFF) << "the library took the record";
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find(L"no tag can carry it"), std::wstring::npos);
+    EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
+    EXPECT_TRUE(Written("ATA5567_WriteAnimalID").empty());
     EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(reader->CallsOf("SysBeep").size(), 1u) << "only the single read beeped";
 }
