@@ -96,6 +96,8 @@ public:
     long long TagCounter() const { return m_tagCounter; }
     // The identity due for the next tag of a batch.
     const IdentityBytes& CurrentIdentity() const { return m_current; }
+    // An increasing batch: the identity due went out elsewhere; the next one becomes due.
+    void PassOver() { m_kind.Increase(m_current); }
 
 private:
     TickResult TickContinuousRead();

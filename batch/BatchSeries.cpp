@@ -14,6 +14,10 @@ constexpr wchar_t kRecordNothingWritten[] = L"没有写标签/No tag was written
 constexpr wchar_t kRecordTagWritten[] = L"刚写入的标签/Tag just written: ";
 constexpr wchar_t kRecordFile[] = L"记录文件/Record file: ";
 constexpr wchar_t kRecordReason[] = L"原因/Reason: ";
+constexpr wchar_t kLedgerNotRead[] = L"无法读取已发放的标识/The identities already issued cannot be read.";
+constexpr wchar_t kLedgerWhere[] = L"位置/Where: ";
+constexpr char kPassedOver[] = "标识已发放，跳过/Identity already issued, passed over: ";
+constexpr char kListEntryIssued[] = "标识已发放，批量写卡已停止/Identity already issued, the batch has stopped: ";
 
 std::string Utf8(const std::u8string& text)
 {
@@ -122,7 +126,35 @@ std::optional<std::vector<std::string>> CBatchSeries::LoadList(const std::filesy
     return lines;
 }
 
-// Production record
+// Production record and ledger
+
+std::optional<std::wstring> CBatchSeries::OpenLedger(std::unique_ptr<CLedger> ledger)
+{
+    m_ledger = std::move(ledger);
+    const std::optional<LedgerFailure> failure = m_ledger->Load();
+    if (!failure)
+        return std::nullopt;
+    m_ledger.reset();
+    std::wstring text = kLedgerNotRead;
+    text.append(L"\n").append(kRecordNothingWritten);
+    text.append(L"\n").append(kLedgerWhere).append(failure->where);
+    text.append(L"\n").append(kRecordReason).append(failure->reason);
+    return text;
+}
+
+std::optional<LedgerEntry> CBatchSeries::Issued(const IdentityBytes& identity) const
+{
+    if (!m_ledger)
+        return std::nullopt;
+    return m_ledger->Find(m_kind.RecordPageName(), m_kind.Recorded(identity).hex);
+}
+
+IdentityBytes CBatchSeries::NextNotIssued(IdentityBytes identity) const
+{
+    while (Issued(identity))
+        m_kind.Increase(identity);
+    return identity;
+}
 
 std::optional<std::wstring> CBatchSeries::OpenRecord()
 {
@@ -175,16 +207,19 @@ void CBatchSeries::StartContinuousRead()
     m_engine.StartContinuousRead();
 }
 
+// The same identity on every tag is never reserved: the operator chose to repeat it.
 void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
 {
     m_engine.StartContinuousBatch(first, Settings(), m_options.increase);
     m_status.Start(0);
+    m_reserveDue = m_ledger && m_options.increase;
 }
 
 void CBatchSeries::StartListBatch()
 {
     m_engine.StartFromFileBatch(m_list, Settings());
     m_status.Start(ListTotal());
+    m_reserveDue = m_ledger != nullptr;
 }
 
 void CBatchSeries::Stop()
@@ -196,9 +231,11 @@ void CBatchSeries::Stop()
 SeriesTick CBatchSeries::Tick()
 {
     const BatchRun run = m_engine.Run();
+    SeriesTick tick;
+    if (m_reserveDue && run != BatchRun::None && !ReserveDue(tick))
+        return tick;
     const std::string due = run == BatchRun::ContinuousBatch ? m_kind.Recorded(m_engine.CurrentIdentity()).hex : "";
     TickResult result = m_engine.Tick(due);
-    SeriesTick tick;
     tick.outcome = result.outcome;
     tick.written = result.written;
     switch (run) {
@@ -218,6 +255,48 @@ SeriesTick CBatchSeries::Tick()
     return tick;
 }
 
+// The reservation is kept before the identity goes onto any tag, so that a power cut after
+// the write still leaves it issued. An increasing batch takes the next identity in place of
+// one issued elsewhere; a list's entry is the operator's to resolve.
+bool CBatchSeries::ReserveDue(SeriesTick& tick)
+{
+    for (;;) {
+        const IdentityBytes& due = m_engine.CurrentIdentity();
+        RecordRow row = WrittenTagRow(m_kind, due);
+        row.chip = m_options.chip;
+        m_record.Stamp(row);
+        LedgerEntry entry = CountedEntry(row);
+        entry.state = EntryState::Reserved;
+        std::optional<LedgerFailure> failure;
+        switch (m_ledger->Reserve(entry, failure)) {
+        case Reservation::Reserved:
+            m_reserveDue = false;
+            return true;
+        case Reservation::Taken:
+            if (m_engine.Run() == BatchRun::FromFileBatch) {
+                tick.lines.push_back(kListEntryIssued + entry.identity);
+                m_engine.Stop();
+                m_status.Stop();
+                m_reserveDue = false;
+                tick.end = SeriesEnd::ListStopped;
+                return false;
+            }
+            tick.lines.push_back(kPassedOver + entry.identity);
+            m_engine.PassOver();
+            tick.nextIdentity = m_engine.CurrentIdentity();
+            break;
+        case Reservation::Failed:
+            m_reserveDue = false;
+            m_engine.Stop();
+            m_status.Stop(true);
+            tick.end = SeriesEnd::RecordFailed;
+            tick.failure = RecordFailureText(m_kind, nullptr, true,
+                                             RecordFailure{failure ? failure->where : L"", failure ? failure->reason : L""});
+            return false;
+        }
+    }
+}
+
 // The tag is on record before its counter line shows. Failing that, it is not counted on
 // screen, but the fields still move on to the identity due next, which no tag carries yet.
 void CBatchSeries::TickContinuousBatch(TickResult& result, SeriesTick& tick)
@@ -230,7 +309,8 @@ void CBatchSeries::TickContinuousBatch(TickResult& result, SeriesTick& tick)
         return;
     }
     m_status.Count(m_kind.Recorded(result.written).hex, NowMs());
-    tick.lines = std::move(result.lines);
+    tick.lines.insert(tick.lines.end(), result.lines.begin(), result.lines.end());
+    m_reserveDue = m_ledger && m_options.increase;
 }
 
 void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
@@ -246,8 +326,9 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
         return;
     }
     m_status.Count(m_kind.Recorded(result.written).hex, NowMs());
-    tick.lines = std::move(result.lines);
+    tick.lines.insert(tick.lines.end(), result.lines.begin(), result.lines.end());
     tick.listPosition = result.tagCounter;
+    m_reserveDue = m_ledger && result.outcome == TickOutcome::Counted;
     if (result.outcome == TickOutcome::ListFinished) {
         m_status.Finish();
         tick.end = SeriesEnd::ListFinished;

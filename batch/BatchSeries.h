@@ -4,9 +4,11 @@
 #include "batch/ProductionRecord.h"
 #include "batch/RecordFile.h"
 #include "batch/SeriesStatus.h"
+#include "ledger/Ledger.h"
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,13 +39,17 @@ public:
     virtual std::optional<RecordFailure> Open() = 0;
     // Puts the row on record, with the time and the station the record knows.
     virtual std::optional<RecordFailure> Append(RecordRow row) = 0;
+    // Fills in the time and the station the record knows; a test's record leaves them.
+    virtual void Stamp(RecordRow&) const {}
 };
 
 // How a tick left the run.
 enum class SeriesEnd {
     Running,      // still running, or no run at all
     ListFinished, // the list's last entry is counted and on record
-    RecordFailed, // a counted tag could not be put on record: the run has stopped
+    ListStopped,  // the list's entry due was already issued: the run has stopped
+    RecordFailed, // a counted tag could not be put on record, or the ledger refused a
+                  // reservation: the run has stopped
 };
 
 // What one timer tick of a run did, for the page to show.
@@ -97,6 +103,13 @@ public:
 
     // The error box's text when the record cannot be kept; nothing when it can.
     std::optional<std::wstring> OpenRecord();
+    // Takes the ledger of issued identities the batches reserve on, and reads it; the error
+    // box's text when it cannot be read (the batch must not start).
+    std::optional<std::wstring> OpenLedger(std::unique_ptr<CLedger> ledger);
+    // The ledger's latest entry of identity, when it was issued.
+    std::optional<LedgerEntry> Issued(const IdentityBytes& identity) const;
+    // The first identity from identity on, increasing, that the ledger holds as not issued.
+    IdentityBytes NextNotIssued(IdentityBytes identity) const;
     // A single write that verified goes on record; the error box's text when it did not.
     std::optional<std::wstring> RecordSingleWrite(const IdentityBytes& identity);
 
@@ -119,9 +132,14 @@ private:
     void TickListBatch(TickResult& result, SeriesTick& tick);
     std::optional<RecordFailure> Record(RecordRow row);
     void StopOnRecordFailure(const RecordFailure& failure, SeriesTick& tick);
+    // Reserves the identity due before its first write, passing over those issued elsewhere;
+    // false when the run stopped.
+    bool ReserveDue(SeriesTick& tick);
 
     const CIdentityKind& m_kind;
     CSeriesRecord& m_record;
+    std::unique_ptr<CLedger> m_ledger;
+    bool m_reserveDue = false; // the identity due is not yet on the ledger
     std::string m_listTotalEnd;
     SeriesOptions m_options;
     std::array<unsigned char, 4> m_password{};

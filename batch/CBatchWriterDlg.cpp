@@ -6,11 +6,15 @@
 #include "common/Feedback.h"
 #include "common/Settings.h"
 #include "framework/AppMessageBox.h"
+#include "ledger/FileLedger.h"
+#include "ledger/MirroredLedger.h"
 #include "reader/Connection.h"
 #include "reader/ReaderGate.h"
+#include "res/Version.h"
 #include "res/resource.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -38,6 +42,24 @@ constexpr unsigned BatchTimerId(BatchRun run)
 constexpr unsigned BatchTimerInterval(BatchRun run)
 {
     return run == BatchRun::ContinuousRead ? 100 : 50;
+}
+
+constexpr wchar_t kIssuedAt[] = L"此标识已发放/This identity was already issued: ";
+constexpr wchar_t kIssuedWhen[] = L"时间/When (UTC): ";
+constexpr wchar_t kIssuedWhere[] = L"位置/Where: ";
+constexpr wchar_t kStartFromNext[] = L"从下一个未发放的标识开始？/Start from the next identity not issued: ";
+constexpr wchar_t kWriteSameAnyway[] = L"仍然给每个标签写入此标识？/Write this identity on every tag all the same?";
+
+// When and where the ledger's entry was made, as a box shows it.
+std::wstring IssuedText(const LedgerEntry& entry)
+{
+    wchar_t when[32] = {};
+    std::swprintf(when, std::size(when), L"%04d-%02d-%02d %02d:%02d:%02d", entry.time.year, entry.time.month,
+                  entry.time.day, entry.time.hour, entry.time.minute, entry.time.second);
+    std::wstring text = kIssuedAt + Utf8ToWide(entry.identity);
+    text.append(L"\n").append(kIssuedWhen).append(when);
+    text.append(L"\n").append(kIssuedWhere).append(Utf8ToWide(entry.station + " " + entry.port));
+    return text;
 }
 
 } // namespace
@@ -297,12 +319,12 @@ bool CBatchWriterDlg::StartBatch()
 {
     m_series.Engine().SetLastTagCheck(ReadSwitchSetting(L"Batch", L"LastTagCheck", true));
     if (m_series.Options().continuous) {
-        const std::optional<IdentityBytes> first = CaptureContinuousInputs();
-        if (!first || !AcceptIdentity(*first))
+        std::optional<IdentityBytes> first = CaptureContinuousInputs();
+        if (!first || !AcceptIdentity(*first) || !OpenLedger() || !ConfirmIssuedStart(*first))
             return false;
         m_series.StartContinuousBatch(*first);
     } else {
-        if (!CaptureFromFileInputs())
+        if (!CaptureFromFileInputs() || !OpenLedger())
             return false;
         m_series.StartListBatch();
     }
@@ -329,6 +351,41 @@ bool CBatchWriterDlg::AcceptIdentity(const IdentityBytes& identity)
         if (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNO | MB_ICONWARNING) != IDYES)
             return false;
     }
+    return true;
+}
+
+// The ledger of issued identities: the records folder's, or the database server the settings
+// name with the folder as the station's copy.
+bool CBatchWriterDlg::OpenLedger()
+{
+    m_ledgerFolder.emplace(CRecordFile::Configured());
+    auto records = std::make_unique<CFileLedger>(m_ledgerFolder->Folder(), *m_ledgerFolder, KORVEL_VERSION_TEXT);
+    const std::string connection = WideToUtf8(ReadTextSetting(L"Ledger", L"Connection", L""));
+    if (const std::optional<std::wstring> failure = m_series.OpenLedger(MakeLedger(connection, std::move(records)))) {
+        ShowError(*failure);
+        return false;
+    }
+    return true;
+}
+
+// An increasing batch offers the next identity not issued in place of an issued start; the
+// same identity on every tag is written again only when the operator says so.
+bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first)
+{
+    const std::optional<LedgerEntry> issued = m_series.Issued(first);
+    if (!issued)
+        return true;
+    std::wstring question = IssuedText(*issued);
+    if (!m_series.Options().increase) {
+        question.append(L"\n").append(kWriteSameAnyway);
+        return AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNO | MB_ICONWARNING) == IDYES;
+    }
+    const IdentityBytes next = m_series.NextNotIssued(first);
+    question.append(L"\n").append(kStartFromNext).append(Utf8ToWide(m_kind->Recorded(next).hex));
+    if (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    first = next;
+    FillSilently([&] { ShowNextIdentity(first); });
     return true;
 }
 
@@ -426,6 +483,10 @@ void CBatchWriterDlg::ShowTick(BatchRun run, const SeriesTick& tick)
         break;
     case SeriesEnd::ListFinished:
         FinishList();
+        break;
+    case SeriesEnd::ListStopped:
+        StopBatch(run);
+        PopUp(IDC_BATCH_WRITE);
         break;
     case SeriesEnd::RecordFailed:
         // The batch ends as if the operator had stopped it, before the error shows.

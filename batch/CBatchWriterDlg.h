@@ -104,6 +104,8 @@ private:
     bool CaptureFromFileInputs();
     bool AcceptIdentity(const IdentityBytes& identity);
     bool StartBatch();
+    bool OpenLedger();
+    bool ConfirmIssuedStart(IdentityBytes& first);
     void SingleWrite();
     void ShowTick(BatchRun run, const SeriesTick& tick);
     void StopBatch(BatchRun run);
@@ -131,6 +133,8 @@ private:
     const PageValues& m_values;
     std::unique_ptr<CIdentityKind> m_kind;
     CStationRecord m_record;
+    // The records folder the ledger of the running batch reads and writes; outlives the series' ledger.
+    std::optional<CRecordFile> m_ledgerFolder;
     bool m_bFillingFields = false;
     // A tick runs to its end before the next: a message box inside one does not start another.
     bool m_bInTick = false;

@@ -13,8 +13,14 @@ std::optional<RecordFailure> CStationRecord::Open()
 
 std::optional<RecordFailure> CStationRecord::Append(RecordRow row)
 {
+    Stamp(row);
+    return m_file->Append(row);
+}
+
+void CStationRecord::Stamp(RecordRow& row) const
+{
     row.time = RecordTimeNow();
+    row.utcOffsetMinutes = UtcOffsetMinutesNow();
     row.computer = ComputerName();
     row.port = WideToUtf8(ConnectedPort());
-    return m_file->Append(row);
 }

@@ -10,6 +10,7 @@ class CStationRecord : public CSeriesRecord {
 public:
     std::optional<RecordFailure> Open() override;
     std::optional<RecordFailure> Append(RecordRow row) override;
+    void Stamp(RecordRow& row) const override;
 
 private:
     std::optional<CRecordFile> m_file;

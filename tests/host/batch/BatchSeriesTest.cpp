@@ -2,6 +2,7 @@
 // record kept before a count shows.
 #include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
+#include "ledger/MemoryLedger.h"
 #include "reader/ReaderGate.h"
 #include "simulator/SimulatorControl.h"
 
@@ -35,6 +36,55 @@ public:
     std::size_t failAt = std::numeric_limits<std::size_t>::max();
     std::optional<RecordFailure> openFailure;
 };
+
+// A ledger in memory that can be made to refuse reading or reserving.
+class CTestLedger : public CLedger {
+public:
+    std::optional<LedgerFailure> Load() override { return loadFailure; }
+    std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const override
+    {
+        return memory.Find(kind, identity);
+    }
+    std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const override { return memory.FindChip(chipSerial); }
+    long long LastRun(std::string_view station, std::string_view port) const override
+    {
+        return memory.LastRun(station, port);
+    }
+    Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override
+    {
+        if (reserveFailure) {
+            failure = reserveFailure;
+            return Reservation::Failed;
+        }
+        return memory.Reserve(entry, failure);
+    }
+    std::optional<LedgerFailure> Record(const LedgerEntry& entry) override { return memory.Record(entry); }
+
+    // The identities with an entry of this state, in order.
+    std::vector<std::string> Identities(EntryState state) const
+    {
+        std::vector<std::string> identities;
+        for (const LedgerEntry& entry : memory.Entries())
+            if (entry.state == state)
+                identities.push_back(entry.identity);
+        return identities;
+    }
+
+    CMemoryLedger memory;
+    std::optional<LedgerFailure> loadFailure;
+    std::optional<LedgerFailure> reserveFailure;
+};
+
+LedgerEntry CountedElsewhere(const std::string& identity)
+{
+    LedgerEntry entry;
+    entry.state = EntryState::Counted;
+    entry.kind = entry.page = std::string(kKind.RecordPageName());
+    entry.identity = identity;
+    entry.station = "STATION-2";
+    entry.port = "COM4";
+    return entry;
+}
 
 class BatchSeriesTest : public ::testing::Test {
 protected:
@@ -78,6 +128,25 @@ protected:
                 counted.push_back(std::move(result));
         }
         return counted;
+    }
+
+    // Gives the series a ledger holding the identities counted elsewhere.
+    CTestLedger& UseLedger(std::initializer_list<const char*> countedElsewhere = {})
+    {
+        auto ledger = std::make_unique<CTestLedger>();
+        for (const char* identity : countedElsewhere)
+            ledger->memory.Record(CountedElsewhere(identity));
+        CTestLedger& kept = *ledger;
+        EXPECT_EQ(m_series.OpenLedger(std::move(ledger)), std::nullopt);
+        return kept;
+    }
+
+    static std::vector<std::string> Lines(const std::vector<SeriesTick>& ticks)
+    {
+        std::vector<std::string> lines;
+        for (const SeriesTick& tick : ticks)
+            lines.insert(lines.end(), tick.lines.begin(), tick.lines.end());
+        return lines;
     }
 
     ReaderEntryTable m_table;
@@ -211,4 +280,91 @@ TEST_F(BatchSeriesTest, SingleWritesAndARecordThatCannotBeOpenedAreReported)
 
     m_record.openFailure = RecordFailure{L"R:\\records", L"Access is denied."};
     EXPECT_NE(m_series.OpenRecord().value_or(L"").find(L"没有写标签/No tag was written."), std::wstring::npos);
+}
+
+TEST_F(BatchSeriesTest, AnIncreasingBatchReservesEachIdentityBeforeItsWriteAndPassesOverIssuedOnes)
+{
+    ChooseChip(ChipType::T55x7, true, true);
+    CTestLedger& ledger = UseLedger({"0100000001", "0100000002"});
+    m_series.StartContinuousBatch(kFirst);
+
+    // The reservation lands before any tag is written: a power cut after the write leaves it issued.
+    const SeriesTick first = m_series.Tick();
+    EXPECT_EQ(ledger.Identities(EntryState::Reserved), std::vector<std::string>{"0100000000"});
+
+    std::vector<SeriesTick> ticks{first};
+    for (int tick = 0; tick < 500 && m_record.rows.size() < 3; ++tick)
+        ticks.push_back(m_series.Tick());
+    ASSERT_EQ(m_record.rows.size(), 3u);
+    const char* written[] = {"0100000000", "0100000003", "0100000004"};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(m_record.rows[i].identity.hex, written[i]) << i;
+    EXPECT_EQ(ledger.Identities(EntryState::Reserved),
+              (std::vector<std::string>{"0100000000", "0100000003", "0100000004"}));
+    EXPECT_EQ(Lines(ticks), (std::vector<std::string>{
+                                "Tag counter: 1 0100000000",
+                                "标识已发放，跳过/Identity already issued, passed over: 0100000001",
+                                "标识已发放，跳过/Identity already issued, passed over: 0100000002",
+                                "Tag counter: 2 0100000003",
+                                "Tag counter: 3 0100000004",
+                            }));
+}
+
+TEST_F(BatchSeriesTest, TheSameIdentityOnEveryTagReservesNothing)
+{
+    ChooseChip(ChipType::T55x7, true, false);
+    CTestLedger& ledger = UseLedger({"0100000000"});
+    EXPECT_EQ(m_series.Issued(kFirst).value().station, "STATION-2");
+    EXPECT_EQ(m_series.NextNotIssued(kFirst), (IdentityBytes{0x01, 0x00, 0x00, 0x00, 0x01}));
+
+    m_series.StartContinuousBatch(kFirst);
+    for (int tick = 0; tick < 500 && m_record.rows.size() < 2; ++tick)
+        m_series.Tick();
+    EXPECT_EQ(m_record.rows.size(), 2u);
+    EXPECT_TRUE(ledger.Identities(EntryState::Reserved).empty());
+}
+
+TEST_F(BatchSeriesTest, AListBatchStopsAtAnEntryAlreadyIssued)
+{
+    m_series.ChangeOptions(Options(ChipType::T55x7, false, false, false, false, true), SeriesOption::FromFile);
+    ASSERT_TRUE(m_series.LoadList(WriteList("0123456789\nAAAAAAAAAA\n0000000007\n")));
+    CTestLedger& ledger = UseLedger({"AAAAAAAAAA"});
+    m_series.StartListBatch();
+    const std::vector<SeriesTick> ticks = [&] {
+        std::vector<SeriesTick> all;
+        for (int tick = 0; tick < 500 && m_series.Run() != BatchRun::None; ++tick)
+            all.push_back(m_series.Tick());
+        return all;
+    }();
+
+    ASSERT_EQ(m_record.rows.size(), 1u);
+    EXPECT_EQ(ledger.Identities(EntryState::Reserved), std::vector<std::string>{"0123456789"});
+    EXPECT_EQ(ticks.back().end, SeriesEnd::ListStopped);
+    EXPECT_EQ(Lines(ticks).back(), "标识已发放，批量写卡已停止/Identity already issued, the batch has stopped: AAAAAAAAAA");
+}
+
+TEST_F(BatchSeriesTest, ALedgerThatCannotBeReadOrWrittenKeepsEveryTagBlank)
+{
+    ChooseChip(ChipType::T55x7, true, true);
+    auto unreadable = std::make_unique<CTestLedger>();
+    unreadable->loadFailure = LedgerFailure{L"R:\\records", L"Access is denied."};
+    EXPECT_EQ(m_series.OpenLedger(std::move(unreadable)),
+              L"无法读取已发放的标识/The identities already issued cannot be read.\n"
+              L"没有写标签/No tag was written.\n"
+              L"位置/Where: R:\\records\n"
+              L"原因/Reason: Access is denied.");
+
+    UseLedger().reserveFailure = LedgerFailure{L"R:\\records\\journal.csv", L"The disk is full."};
+    m_series.StartContinuousBatch(kFirst);
+    const std::vector<std::string> callsBefore = sim::TraceLines();
+    const SeriesTick tick = m_series.Tick();
+    EXPECT_EQ(sim::TraceLines(), callsBefore) << "the reader is not even asked";
+    EXPECT_EQ(tick.end, SeriesEnd::RecordFailed);
+    EXPECT_EQ(m_series.Run(), BatchRun::None);
+    EXPECT_EQ(tick.failure, L"无法写入生产记录/The production record cannot be written.\n"
+                            L"批量写卡已停止/The batch has stopped.\n"
+                            L"没有写标签/No tag was written.\n"
+                            L"记录文件/Record file: R:\\records\\journal.csv\n"
+                            L"原因/Reason: The disk is full.");
+    EXPECT_TRUE(m_record.rows.empty());
 }
