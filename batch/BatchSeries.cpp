@@ -17,7 +17,6 @@ constexpr wchar_t kRecordReason[] = L"原因/Reason: ";
 constexpr wchar_t kLedgerNotRead[] = L"无法读取已发放的标识/The identities already issued cannot be read.";
 constexpr wchar_t kLedgerWhere[] = L"位置/Where: ";
 constexpr char kPassedOver[] = "标识已发放，跳过/Identity already issued, passed over: ";
-constexpr char kListEntryIssued[] = "标识已发放，批量写卡已停止/Identity already issued, the batch has stopped: ";
 
 std::string Utf8(const std::u8string& text)
 {
@@ -219,7 +218,6 @@ void CBatchSeries::StartListBatch()
 {
     m_engine.StartFromFileBatch(m_list, Settings());
     m_status.Start(ListTotal());
-    m_reserveDue = m_ledger != nullptr;
 }
 
 void CBatchSeries::Stop()
@@ -257,7 +255,7 @@ SeriesTick CBatchSeries::Tick()
 
 // The reservation is kept before the identity goes onto any tag, so that a power cut after
 // the write still leaves it issued. An increasing batch takes the next identity in place of
-// one issued elsewhere; a list's entry is the operator's to resolve.
+// one issued elsewhere.
 bool CBatchSeries::ReserveDue(SeriesTick& tick)
 {
     for (;;) {
@@ -273,14 +271,6 @@ bool CBatchSeries::ReserveDue(SeriesTick& tick)
             m_reserveDue = false;
             return true;
         case Reservation::Taken:
-            if (m_engine.Run() == BatchRun::FromFileBatch) {
-                tick.lines.push_back(kListEntryIssued + entry.identity);
-                m_engine.Stop();
-                m_status.Stop();
-                m_reserveDue = false;
-                tick.end = SeriesEnd::ListStopped;
-                return false;
-            }
             tick.lines.push_back(kPassedOver + entry.identity);
             m_engine.PassOver();
             tick.nextIdentity = m_engine.CurrentIdentity();
@@ -328,7 +318,6 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
     m_status.Count(m_kind.Recorded(result.written).hex, NowMs());
     tick.lines.insert(tick.lines.end(), result.lines.begin(), result.lines.end());
     tick.listPosition = result.tagCounter;
-    m_reserveDue = m_ledger && result.outcome == TickOutcome::Counted;
     if (result.outcome == TickOutcome::ListFinished) {
         m_status.Finish();
         tick.end = SeriesEnd::ListFinished;

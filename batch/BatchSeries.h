@@ -47,7 +47,6 @@ public:
 enum class SeriesEnd {
     Running,      // still running, or no run at all
     ListFinished, // the list's last entry is counted and on record
-    ListStopped,  // the list's entry due was already issued: the run has stopped
     RecordFailed, // a counted tag could not be put on record, or the ledger refused a
                   // reservation: the run has stopped
 };

@@ -484,10 +484,6 @@ void CBatchWriterDlg::ShowTick(BatchRun run, const SeriesTick& tick)
     case SeriesEnd::ListFinished:
         FinishList();
         break;
-    case SeriesEnd::ListStopped:
-        StopBatch(run);
-        PopUp(IDC_BATCH_WRITE);
-        break;
     case SeriesEnd::RecordFailed:
         // The batch ends as if the operator had stopped it, before the error shows.
         StopBatch(run);

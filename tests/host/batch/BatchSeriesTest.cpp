@@ -324,25 +324,6 @@ TEST_F(BatchSeriesTest, TheSameIdentityOnEveryTagReservesNothing)
     EXPECT_TRUE(ledger.Identities(EntryState::Reserved).empty());
 }
 
-TEST_F(BatchSeriesTest, AListBatchStopsAtAnEntryAlreadyIssued)
-{
-    m_series.ChangeOptions(Options(ChipType::T55x7, false, false, false, false, true), SeriesOption::FromFile);
-    ASSERT_TRUE(m_series.LoadList(WriteList("0123456789\nAAAAAAAAAA\n0000000007\n")));
-    CTestLedger& ledger = UseLedger({"AAAAAAAAAA"});
-    m_series.StartListBatch();
-    const std::vector<SeriesTick> ticks = [&] {
-        std::vector<SeriesTick> all;
-        for (int tick = 0; tick < 500 && m_series.Run() != BatchRun::None; ++tick)
-            all.push_back(m_series.Tick());
-        return all;
-    }();
-
-    ASSERT_EQ(m_record.rows.size(), 1u);
-    EXPECT_EQ(ledger.Identities(EntryState::Reserved), std::vector<std::string>{"0123456789"});
-    EXPECT_EQ(ticks.back().end, SeriesEnd::ListStopped);
-    EXPECT_EQ(Lines(ticks).back(), "标识已发放，批量写卡已停止/Identity already issued, the batch has stopped: AAAAAAAAAA");
-}
-
 TEST_F(BatchSeriesTest, ALedgerThatCannotBeReadOrWrittenKeepsEveryTagBlank)
 {
     ChooseChip(ChipType::T55x7, true, true);

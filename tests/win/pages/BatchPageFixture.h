@@ -1,6 +1,8 @@
 #pragma once
 // A batch writer page as its tests drive it: the controls of the batch writing cycle,
 // which both batch writer pages share.
+#include "common/Settings.h"
+#include "framework/ModulePath.h"
 #include "res/resource.h"
 #include "tests/win/pages/FileDialogAnswerer.h"
 #include "tests/win/pages/PageFixture.h"
@@ -11,6 +13,14 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+// The settings file beside the test program, in UTF-16 so that it carries any folder name.
+inline void WriteSettingsFile(const std::wstring& content)
+{
+    const std::wstring text = L"\xFEFF" + content;
+    std::ofstream(std::filesystem::path(PathBesideExecutable(kSettingsFileName)), std::ios::binary)
+        .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size() * sizeof(wchar_t)));
+}
 
 // Every control that a batch disables.
 inline constexpr int kBatchDisabled[] = {IDC_BATCH_CHIPTYPE,         IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_CHECK_CHANGEPW,
@@ -29,6 +39,20 @@ protected:
         PageFixture<PageClass, command>::SetUp();
         if (this->page != nullptr)
             this->page->SetRepeatPressInterval(0);
+        // Each test starts with a records folder of its own: no identity is issued yet.
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        records = std::filesystem::path(temp) / (L"korvel-batch-records-" + std::to_wstring(::GetCurrentProcessId()));
+        std::error_code ignored;
+        std::filesystem::remove_all(records, ignored);
+        WriteSettingsFile(L"[Records]\r\nFolder=" + records.wstring() + L"\r\n");
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(records, ignored);
+        ::DeleteFileW(PathBesideExecutable(kSettingsFileName).c_str());
+        PageFixture<PageClass, command>::TearDown();
     }
     // A click as the operator makes it: check boxes change state first.
     void Press(int id) const { ::SendMessageW(this->page->GetDlgItem(id), BM_CLICK, 0, 0); }
@@ -80,4 +104,6 @@ protected:
     }
 
     CFileDialogAnswerer files;
+    // The test's records folder, which the settings file names.
+    std::filesystem::path records;
 };

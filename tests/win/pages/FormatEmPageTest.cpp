@@ -1,4 +1,5 @@
 #include "batch/CFormatEMDlg.h"
+#include "batch/Utf8Text.h"
 #include "common/Settings.h"
 #include "framework/ModulePath.h"
 #include "res/resource.h"
@@ -412,17 +413,16 @@ TEST_F(FormatEmPageTest, ABatchReadsTheChipAfterEachCountUnlessTheSettingsFileTu
     SelectChip(2);
     Press(IDC_BATCH_CHECK_CONTINUOUS);
     SetText(IDC_FMTEM_HEXID, L"0123456789");
-    const std::filesystem::path settings(PathBesideExecutable(kSettingsFileName));
     struct Case {
         const char* file;
         std::size_t chipReads;
     };
     for (const Case c : {Case{nullptr, 1}, Case{"[Batch]\r\nLastTagCheck=0\r\n", 0},
                          Case{"[Batch]\r\nLastTagCheck=1\r\n", 1}, Case{"[Batch]\r\nLastTagCheck=off\r\n", 1}}) {
-        SCOPED_TRACE(c.file != nullptr ? c.file : "no settings file");
-        std::filesystem::remove(settings);
-        if (c.file != nullptr)
-            std::ofstream(settings, std::ios::binary) << c.file;
+        SCOPED_TRACE(c.file != nullptr ? c.file : "no check setting");
+        // A records folder of its own, so that the identity is not already issued.
+        std::filesystem::remove_all(records);
+        WriteSettingsFile(L"[Records]\r\nFolder=" + records.wstring() + L"\r\n" + Utf8ToWide(c.file != nullptr ? c.file : ""));
         reader->tag = kOtherId;
         reader->calls.clear();
         Press(IDC_BATCH_WRITE);
@@ -432,7 +432,6 @@ TEST_F(FormatEmPageTest, ABatchReadsTheChipAfterEachCountUnlessTheSettingsFileTu
         EXPECT_EQ(Written("ATA5567_WriteEM4001"), std::vector<Bytes>{kId0123456789});
         EXPECT_EQ(reader->CallsOf("T55x7_Read").size(), c.chipReads);
     }
-    std::filesystem::remove(settings);
 }
 
 TEST_F(FormatEmPageTest, StoppedBatchOnT55x7KeepsThePasswordControlsDisabled)

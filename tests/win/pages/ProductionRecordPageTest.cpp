@@ -34,14 +34,6 @@ constexpr wchar_t kErrorCaption[] = L"错误/Error";
 const Bytes kBlank{0x11, 0x11, 0x11, 0x11, 0x11};
 const Bytes kBlankAnimal(15, 0x22);
 
-// The settings file beside the test program, in UTF-16 so that it carries any folder name.
-void WriteSettingsFile(const std::wstring& content)
-{
-    const std::wstring text = L"\xFEFF" + content;
-    std::ofstream(fs::path(PathBesideExecutable(kSettingsFileName)), std::ios::binary)
-        .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size() * sizeof(wchar_t)));
-}
-
 // A path the file functions take at any length.
 fs::path Long(const fs::path& path)
 {
@@ -128,6 +120,7 @@ protected:
     }
 
     fs::path TodaysFile() const { return folder / JournalFileName(RecordTimeNow(), ComputerName(), "COM5"); }
+    // The rows of the tags written, without the reservations that come before them.
     std::vector<std::string> Rows() const
     {
         std::vector<std::string> rows = Lines(ReadFile(TodaysFile()));
@@ -136,6 +129,7 @@ protected:
             EXPECT_EQ(rows.front() + "\r\n", JournalHeaderLine());
             rows.erase(rows.begin());
         }
+        std::erase_if(rows, [](const std::string& row) { return row.ends_with(",reserved,"); });
         return rows;
     }
     std::vector<std::string> RowsAfterTime() const
@@ -243,15 +237,13 @@ TEST_F(EmRecordTest, RecordLostMidBatchStopsItAtOnceNamingTheTagAndNothingMoreIs
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     const std::wstring& text = boxes.Boxes()[0].text;
     EXPECT_EQ(boxes.Boxes()[0].caption, kErrorCaption);
-    EXPECT_TRUE(text.starts_with(std::wstring(kNotWritten) + L"\n" + kBatchStopped + L"\n")) << text;
-    EXPECT_NE(text.find(L"012345678A"), std::wstring::npos) << text;
-    EXPECT_NE(text.find(TodaysFile().wstring()), std::wstring::npos) << text;
-    EXPECT_NE(text.find(L"(error "), std::wstring::npos) << text;
-    // Written and verified, but not counted on screen; the fields move on past it.
-    EXPECT_EQ(Written("WriteEM4001"), (std::vector<Bytes>{{0x01, 0x23, 0x45, 0x67, 0x89}, {0x01, 0x23, 0x45, 0x67, 0x8A}}));
+    // The next identity cannot be reserved, so it goes onto no tag.
+    EXPECT_EQ(text.rfind(std::wstring(kNotWritten) + L"\n" + kBatchStopped + L"\n" + kNothingWritten + L"\n", 0), 0u) << text;
+    EXPECT_NE(text.find(folder.wstring()), std::wstring::npos) << text;
+    EXPECT_EQ(Written("WriteEM4001"), (std::vector<Bytes>{{0x01, 0x23, 0x45, 0x67, 0x89}}));
     EXPECT_EQ(CounterLines(), 1u);
     EXPECT_EQ(LastLine(), L"停止写标签。/Stop writting");
-    EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"012345678B");
+    EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"012345678A");
     EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
     EXPECT_EQ(page->Series().Run(), BatchRun::None);
     for (const int id : kBatchDisabled)
