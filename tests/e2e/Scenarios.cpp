@@ -230,9 +230,10 @@ void ExpectTagsReadBack(const std::wstring& step, const SReaderTrace& trace, con
     }
 }
 
-// The rows of the production record the run wrote into "records" beside the program: its
-// one file, header line first, lines ending CR LF; each row from its port column to the
-// columns added after the earlier versions' (run, program version and on).
+// The rows of the tags written in the production record the run wrote into "records" beside
+// the program (the reservations before them left out): its one file, header line first, lines
+// ending CR LF; each row from its port column to the columns added after the earlier
+// versions' (run, program version and on).
 std::vector<std::string> RecordedRows(const CProgramRun& run)
 {
     const std::filesystem::path folder = run.Folder() / L"records";
@@ -248,6 +249,7 @@ std::vector<std::string> RecordedRows(const CProgramRun& run)
     if (rows.empty() || !rows[0].starts_with("Time (UTC),"))
         Fail(L"production record", L"a header line first", Widen(content.substr(0, 80)));
     rows.erase(rows.begin());
+    std::erase_if(rows, [](const std::string& row) { return row.ends_with(",reserved,"); });
     for (std::string& row : rows) {
         row.erase(row.rfind(",0," KORVEL_VERSION_TEXT ","));
         row.erase(0, row.find(",COM"));
