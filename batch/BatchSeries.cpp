@@ -141,6 +141,25 @@ std::optional<std::wstring> CBatchSeries::OpenLedger(std::unique_ptr<CLedger> le
     return text;
 }
 
+LedgerEntry CBatchSeries::Entry(const IdentityBytes& identity, EntryState state) const
+{
+    RecordRow row = WrittenTagRow(m_kind, identity);
+    row.chip = m_options.chip;
+    m_record.Stamp(row);
+    LedgerEntry entry = CountedEntry(row);
+    entry.state = state;
+    return entry;
+}
+
+std::optional<std::wstring> CBatchSeries::RecordOverride(const IdentityBytes& identity, std::string_view note)
+{
+    LedgerEntry entry = Entry(identity, EntryState::Override);
+    entry.note = note;
+    if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry))
+        return RecordFailureText(m_kind, nullptr, false, RecordFailure{failure->where, failure->reason});
+    return std::nullopt;
+}
+
 std::optional<LedgerEntry> CBatchSeries::Issued(const IdentityBytes& identity) const
 {
     if (!m_ledger)
@@ -259,12 +278,7 @@ SeriesTick CBatchSeries::Tick()
 bool CBatchSeries::ReserveDue(SeriesTick& tick)
 {
     for (;;) {
-        const IdentityBytes& due = m_engine.CurrentIdentity();
-        RecordRow row = WrittenTagRow(m_kind, due);
-        row.chip = m_options.chip;
-        m_record.Stamp(row);
-        LedgerEntry entry = CountedEntry(row);
-        entry.state = EntryState::Reserved;
+        const LedgerEntry entry = Entry(m_engine.CurrentIdentity(), EntryState::Reserved);
         std::optional<LedgerFailure> failure;
         switch (m_ledger->Reserve(entry, failure)) {
         case Reservation::Reserved:

@@ -109,6 +109,9 @@ public:
     std::optional<LedgerEntry> Issued(const IdentityBytes& identity) const;
     // The first identity from identity on, increasing, that the ledger holds as not issued.
     IdentityBytes NextNotIssued(IdentityBytes identity) const;
+    // The operator chose to write identity although the ledger holds it as issued: the choice
+    // goes on the ledger, note naming the warning overridden; the error box's text when it cannot.
+    std::optional<std::wstring> RecordOverride(const IdentityBytes& identity, std::string_view note);
     // A single write that verified goes on record; the error box's text when it did not.
     std::optional<std::wstring> RecordSingleWrite(const IdentityBytes& identity);
 
@@ -134,6 +137,8 @@ private:
     // Reserves the identity due before its first write, passing over those issued elsewhere;
     // false when the run stopped.
     bool ReserveDue(SeriesTick& tick);
+    // The ledger's entry of identity in this state, stamped as the record stamps its rows.
+    LedgerEntry Entry(const IdentityBytes& identity, EntryState state) const;
 
     const CIdentityKind& m_kind;
     CSeriesRecord& m_record;

@@ -378,7 +378,12 @@ bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first)
     std::wstring question = IssuedText(*issued);
     if (!m_series.Options().increase) {
         question.append(L"\n").append(kWriteSameAnyway);
-        return AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNO | MB_ICONWARNING) == IDYES;
+        if (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNO | MB_ICONWARNING) != IDYES)
+            return false;
+        if (const std::optional<std::wstring> failure = m_series.RecordOverride(first, "issued identity written again")) {
+            ShowError(*failure);
+            return false;
+        }
     }
     const IdentityBytes next = m_series.NextNotIssued(first);
     question.append(L"\n").append(kStartFromNext).append(Utf8ToWide(m_kind->Recorded(next).hex));

@@ -310,12 +310,17 @@ TEST_F(BatchSeriesTest, AnIncreasingBatchReservesEachIdentityBeforeItsWriteAndPa
                             }));
 }
 
-TEST_F(BatchSeriesTest, TheSameIdentityOnEveryTagReservesNothing)
+TEST_F(BatchSeriesTest, TheSameIdentityOnEveryTagReservesNothingAndItsOverrideIsOnRecord)
 {
     ChooseChip(ChipType::T55x7, true, false);
     CTestLedger& ledger = UseLedger({"0100000000"});
     EXPECT_EQ(m_series.Issued(kFirst).value().station, "STATION-2");
     EXPECT_EQ(m_series.NextNotIssued(kFirst), (IdentityBytes{0x01, 0x00, 0x00, 0x00, 0x01}));
+
+    EXPECT_EQ(m_series.RecordOverride(kFirst, "issued identity written again"), std::nullopt);
+    ASSERT_EQ(ledger.memory.Entries().back().state, EntryState::Override);
+    EXPECT_EQ(ledger.memory.Entries().back().identity, "0100000000");
+    EXPECT_EQ(ledger.memory.Entries().back().note, "issued identity written again");
 
     m_series.StartContinuousBatch(kFirst);
     for (int tick = 0; tick < 500 && m_record.rows.size() < 2; ++tick)
