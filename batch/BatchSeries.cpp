@@ -145,6 +145,7 @@ LedgerEntry CBatchSeries::Entry(const IdentityBytes& identity, EntryState state)
 {
     RecordRow row = WrittenTagRow(m_kind, identity);
     row.chip = m_options.chip;
+    row.run = m_runNumber;
     m_record.Stamp(row);
     LedgerEntry entry = CountedEntry(row);
     entry.state = state;
@@ -191,6 +192,7 @@ std::optional<std::wstring> CBatchSeries::RecordSingleWrite(const IdentityBytes&
 std::optional<RecordFailure> CBatchSeries::Record(RecordRow row)
 {
     row.chip = m_options.chip;
+    row.run = m_runNumber;
     return m_record.Append(std::move(row));
 }
 
@@ -212,6 +214,7 @@ SeriesStatus CBatchSeries::Status()
 // The run ends at once, as if the operator had stopped it.
 void CBatchSeries::StopOnRecordFailure(const RecordFailure& failure, SeriesTick& tick)
 {
+    EndRun(StopReason::RecordFailure);
     m_engine.Stop();
     m_status.Stop(true);
     tick.end = SeriesEnd::RecordFailed;
@@ -230,6 +233,7 @@ void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
 {
     m_engine.StartContinuousBatch(first, Settings(), m_options.increase);
     m_status.Start(0);
+    BeginRun();
     m_reserveDue = m_ledger && m_options.increase;
 }
 
@@ -237,12 +241,47 @@ void CBatchSeries::StartListBatch()
 {
     m_engine.StartFromFileBatch(m_list, Settings());
     m_status.Start(ListTotal());
+    BeginRun();
 }
 
-void CBatchSeries::Stop()
+void CBatchSeries::Stop(StopReason reason)
 {
+    EndRun(reason);
     m_engine.Stop();
     m_status.Stop();
+}
+
+// A run row that cannot be written stops nothing by itself: the reservation or the count that
+// follows puts the same record failure before the operator.
+void CBatchSeries::BeginRun()
+{
+    if (!m_ledger)
+        return;
+    LedgerEntry entry = RunEntry(EntryState::RunStart);
+    entry.run = m_runNumber = m_ledger->LastRun(entry.station, entry.port) + 1;
+    m_ledger->Record(entry);
+}
+
+void CBatchSeries::EndRun(StopReason reason)
+{
+    if (!m_ledger || m_runNumber == 0)
+        return;
+    LedgerEntry entry = RunEntry(EntryState::RunStop);
+    entry.note = StopNote(reason);
+    m_ledger->Record(entry);
+    m_runNumber = 0;
+}
+
+LedgerEntry CBatchSeries::RunEntry(EntryState state) const
+{
+    RecordRow row;
+    row.page = m_kind.RecordPageName();
+    row.chip = m_options.chip;
+    row.run = m_runNumber;
+    m_record.Stamp(row);
+    LedgerEntry entry = CountedEntry(row);
+    entry.state = state;
+    return entry;
 }
 
 SeriesTick CBatchSeries::Tick()
@@ -291,6 +330,7 @@ bool CBatchSeries::ReserveDue(SeriesTick& tick)
             break;
         case Reservation::Failed:
             m_reserveDue = false;
+            EndRun(StopReason::RecordFailure);
             m_engine.Stop();
             m_status.Stop(true);
             tick.end = SeriesEnd::RecordFailed;
@@ -333,6 +373,7 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
     tick.lines.insert(tick.lines.end(), result.lines.begin(), result.lines.end());
     tick.listPosition = result.tagCounter;
     if (result.outcome == TickOutcome::ListFinished) {
+        EndRun(StopReason::Finish);
         m_status.Finish();
         tick.end = SeriesEnd::ListFinished;
         m_options.fromFile = false;

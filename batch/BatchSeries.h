@@ -118,7 +118,8 @@ public:
     void StartContinuousRead();
     void StartContinuousBatch(const IdentityBytes& first);
     void StartListBatch();
-    void Stop();
+    // Ends the run; a batch's end goes on the ledger with why it ended.
+    void Stop(StopReason reason = StopReason::Stop);
     // One tick of the running run. A continuous batch's counter line ends with the identity
     // the tick writes, as the record shows it.
     SeriesTick Tick();
@@ -139,11 +140,16 @@ private:
     bool ReserveDue(SeriesTick& tick);
     // The ledger's entry of identity in this state, stamped as the record stamps its rows.
     LedgerEntry Entry(const IdentityBytes& identity, EntryState state) const;
+    // A batch's start and end on the ledger, so that an interrupted run can be told from a finished one.
+    void BeginRun();
+    void EndRun(StopReason reason);
+    LedgerEntry RunEntry(EntryState state) const;
 
     const CIdentityKind& m_kind;
     CSeriesRecord& m_record;
     std::unique_ptr<CLedger> m_ledger;
     bool m_reserveDue = false; // the identity due is not yet on the ledger
+    long long m_runNumber = 0; // the batch's number with this station and port; 0 while none runs
     std::string m_listTotalEnd;
     SeriesOptions m_options;
     std::array<unsigned char, 4> m_password{};

@@ -142,7 +142,7 @@ void CBatchWriterDlg::OnDestroy()
 {
     if (m_series.Run() != BatchRun::None)
         KillTimer(BatchTimerId(m_series.Run()));
-    m_series.Stop();
+    m_series.Stop(StopReason::WindowClosed);
 }
 
 bool CBatchWriterDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result)

@@ -19,6 +19,7 @@ LedgerEntry CountedEntry(const RecordRow& row)
     entry.listEntry = row.listEntry;
     entry.listFile = row.listFile;
     entry.listLine = row.listLine;
+    entry.run = row.run;
     return entry;
 }
 

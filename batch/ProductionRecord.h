@@ -24,6 +24,7 @@ struct RecordRow {
     std::optional<long long> listEntry; // a "From File" batch: the entry's number, from 1
     std::string listFile;               // a "From File" batch: the list file's name
     std::optional<long long> listLine;  // a "From File" batch: the entry's line in the list file
+    long long run = 0;                  // the station's run number with this reader port; 0 outside a series
     int utcOffsetMinutes = 0;           // the station's local time less UTC at time
 };
 

@@ -231,7 +231,7 @@ void ExpectTagsReadBack(const std::wstring& step, const SReaderTrace& trace, con
 }
 
 // The rows of the tags written in the production record the run wrote into "records" beside
-// the program (the reservations before them left out): its one file, header line first, lines
+// the program (the reservations before them and the runs' own rows left out): its one file, header line first, lines
 // ending CR LF; each row from its port column to the columns added after the earlier
 // versions' (run, program version and on).
 std::vector<std::string> RecordedRows(const CProgramRun& run)
@@ -249,9 +249,12 @@ std::vector<std::string> RecordedRows(const CProgramRun& run)
     if (rows.empty() || !rows[0].starts_with("Time (UTC),"))
         Fail(L"production record", L"a header line first", Widen(content.substr(0, 80)));
     rows.erase(rows.begin());
-    std::erase_if(rows, [](const std::string& row) { return row.ends_with(",reserved,"); });
+    std::erase_if(rows, [](const std::string& row) {
+        return row.ends_with(",reserved,") || row.find(",run start,") != std::string::npos ||
+               row.find(",run stop,") != std::string::npos;
+    });
     for (std::string& row : rows) {
-        row.erase(row.rfind(",0," KORVEL_VERSION_TEXT ","));
+        row.erase(row.rfind(',', row.rfind("," KORVEL_VERSION_TEXT ",") - 1));
         row.erase(0, row.find(",COM"));
     }
     return rows;

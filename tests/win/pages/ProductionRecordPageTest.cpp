@@ -82,12 +82,12 @@ std::vector<std::string> Lines(const std::string& text)
 }
 
 // The fields of earlier versions after the time, which tests cannot know to the millisecond;
-// the columns added since, of a counted tag in no run, are checked and cut off.
+// the columns added since (run, program version and on) are checked and cut off.
 std::string AfterTime(const std::string& line)
 {
-    const std::string added = ",0," KORVEL_VERSION_TEXT ",,";
-    const std::size_t end = line.rfind(added);
-    EXPECT_NE(end, std::string::npos) << line;
+    const std::size_t version = line.rfind("," KORVEL_VERSION_TEXT ",,");
+    EXPECT_NE(version, std::string::npos) << line;
+    const std::size_t end = line.rfind(',', version - 1);
     EXPECT_TRUE(line.ends_with(",counted,")) << line;
     const std::size_t start = line.find(',') + 1;
     return line.substr(start, end - start);
@@ -120,7 +120,8 @@ protected:
     }
 
     fs::path TodaysFile() const { return folder / JournalFileName(RecordTimeNow(), ComputerName(), "COM5"); }
-    // The rows of the tags written, without the reservations that come before them.
+    // The rows of the tags written, without the reservations that come before them and the
+    // rows of the runs' starts and ends.
     std::vector<std::string> Rows() const
     {
         std::vector<std::string> rows = Lines(ReadFile(TodaysFile()));
@@ -129,7 +130,10 @@ protected:
             EXPECT_EQ(rows.front() + "\r\n", JournalHeaderLine());
             rows.erase(rows.begin());
         }
-        std::erase_if(rows, [](const std::string& row) { return row.ends_with(",reserved,"); });
+        std::erase_if(rows, [](const std::string& row) {
+            return row.ends_with(",reserved,") || row.find(",run start,") != std::string::npos ||
+                   row.find(",run stop,") != std::string::npos;
+        });
         return rows;
     }
     std::vector<std::string> RowsAfterTime() const
@@ -193,6 +197,34 @@ TEST_F(EmRecordTest, EveryCountedTagAndVerifiedSingleWriteIsARowWithItsStation)
                                    Station() + "Write EM4001 Format,T55X7,012345678B,,,3,,",
                                    Station() + "Write EM4001 Format,EM4305,ABCDEF0123,,,,,",
                                }));
+}
+
+// Each batch has its number with the station's port, taken after the highest on record, and
+// its start and its end with the reason are rows of their own: an interrupted run shows.
+TEST_F(EmRecordTest, EachBatchIsNumberedAndItsStartAndEndAreRows)
+{
+    SelectChip(2);
+    Press(IDC_BATCH_CHECK_INCREASE);
+    SetText(IDC_FMTEM_HEXID, L"0123456789");
+    for (int run = 0; run < 2; ++run) {
+        Press(IDC_BATCH_WRITE);
+        reader->tag = kBlank;
+        Tick(1);
+        Press(IDC_BATCH_WRITE);
+    }
+
+    // Run, row kind and note of every row after the header.
+    std::vector<std::string> kinds;
+    for (const std::string& row : ::Lines(ReadFile(TodaysFile()))) {
+        std::vector<std::string> columns;
+        std::stringstream fields(row);
+        for (std::string field; std::getline(fields, field, ',');)
+            columns.push_back(field);
+        if (columns.size() >= 17 && columns[0] != "Time (UTC)")
+            kinds.push_back(columns[11] + " " + columns[16] + (columns.size() > 17 ? " " + columns[17] : ""));
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"1 run start", "1 reserved", "1 counted", "1 run stop stop", "2 run start",
+                                               "2 reserved", "2 counted", "2 run stop stop"}));
 }
 
 TEST_F(AnimalRecordTest, ListBatchRowsCarryTheEntryNumberTheListFileAndTheCodesInDecimal)
