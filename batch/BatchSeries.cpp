@@ -143,7 +143,12 @@ std::optional<std::wstring> CBatchSeries::OpenLedger(std::unique_ptr<CLedger> le
 
 LedgerEntry CBatchSeries::Entry(const IdentityBytes& identity, EntryState state) const
 {
-    RecordRow row = WrittenTagRow(m_kind, identity);
+    return Entry(WrittenTagRow(m_kind, identity), state);
+}
+
+// The row's entry, stamped like the record's rows, in this series' chip and run.
+LedgerEntry CBatchSeries::Entry(RecordRow row, EntryState state) const
+{
     row.chip = m_options.chip;
     row.run = m_runNumber;
     m_record.Stamp(row);
@@ -276,12 +281,7 @@ LedgerEntry CBatchSeries::RunEntry(EntryState state) const
 {
     RecordRow row;
     row.page = m_kind.RecordPageName();
-    row.chip = m_options.chip;
-    row.run = m_runNumber;
-    m_record.Stamp(row);
-    LedgerEntry entry = CountedEntry(row);
-    entry.state = state;
-    return entry;
+    return Entry(std::move(row), state);
 }
 
 SeriesTick CBatchSeries::Tick()

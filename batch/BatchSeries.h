@@ -140,6 +140,7 @@ private:
     bool ReserveDue(SeriesTick& tick);
     // The ledger's entry of identity in this state, stamped as the record stamps its rows.
     LedgerEntry Entry(const IdentityBytes& identity, EntryState state) const;
+    LedgerEntry Entry(RecordRow row, EntryState state) const;
     // A batch's start and end on the ledger, so that an interrupted run can be told from a finished one.
     void BeginRun();
     void EndRun(StopReason reason);

@@ -155,7 +155,7 @@ CRecordFile::CRecordFile(const std::wstring& folder) : m_folder(FullPath(folder)
         m_folder.pop_back();
 }
 
-std::optional<RecordFailure> CRecordFile::Check(const RecordTime&) const
+std::optional<RecordFailure> CRecordFile::Check() const
 {
     if (const std::optional<RecordFailure> failure = CreateFolder(m_folder))
         return failure;
@@ -166,9 +166,7 @@ std::optional<RecordFailure> CRecordFile::Check(const RecordTime&) const
 
 std::optional<RecordFailure> CRecordFile::Append(const RecordRow& row) const
 {
-    RecordRow local = row;
-    local.utcOffsetMinutes = UtcOffsetMinutesNow();
-    return Write(Utf8ToWide(JournalFileName(row.time, row.computer, row.port)), JournalHeaderLine(), RecordLine(local));
+    return Write(Utf8ToWide(JournalFileName(row.time, row.computer, row.port)), JournalHeaderLine(), RecordLine(row));
 }
 
 std::optional<LedgerFailure> CRecordFile::Append(const std::string& fileName, const std::string& header,

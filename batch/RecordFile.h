@@ -31,7 +31,8 @@ public:
 
     // Makes sure the record can be kept: the folder exists (created when missing) and
     // takes files.
-    std::optional<RecordFailure> Check(const RecordTime& time) const;
+    std::optional<RecordFailure> Check() const;
+    // row stamped with its time, station, port and local time.
     std::optional<RecordFailure> Append(const RecordRow& row) const;
 
 private:

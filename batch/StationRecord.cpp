@@ -8,7 +8,7 @@
 std::optional<RecordFailure> CStationRecord::Open()
 {
     m_file.emplace(CRecordFile::Configured());
-    return m_file->Check(RecordTimeNow());
+    return m_file->Check();
 }
 
 std::optional<RecordFailure> CStationRecord::Append(RecordRow row)
