@@ -384,6 +384,7 @@ bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first)
             ShowError(*failure);
             return false;
         }
+        return true;
     }
     const IdentityBytes next = m_series.NextNotIssued(first);
     question.append(L"\n").append(kStartFromNext).append(Utf8ToWide(m_kind->Recorded(next).hex));

@@ -227,6 +227,29 @@ TEST_F(EmRecordTest, EachBatchIsNumberedAndItsStartAndEndAreRows)
                                                "2 reserved", "2 counted", "2 run stop stop"}));
 }
 
+// Writing an issued identity on every tag again takes one answer, keeps that identity and
+// puts the operator's choice on record.
+TEST_F(EmRecordTest, SameIdentityAgainIsAskedOnceAndKeptWhenTheOperatorSaysYes)
+{
+    SelectChip(2);
+    Press(IDC_BATCH_CHECK_CONTINUOUS);
+    SetText(IDC_FMTEM_HEXID, L"0123456789");
+    Press(IDC_BATCH_WRITE);
+    reader->tag = kBlank;
+    Tick(1);
+    Press(IDC_BATCH_WRITE);
+
+    boxes.Clear();
+    boxes.Answer(IDYES);
+    Press(IDC_BATCH_WRITE);
+
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(Checked(IDC_BATCH_WRITE));
+    EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"0123456789");
+    EXPECT_NE(ReadFile(TodaysFile()).find(",override,issued identity written again"), std::string::npos);
+    Press(IDC_BATCH_WRITE);
+}
+
 TEST_F(AnimalRecordTest, ListBatchRowsCarryTheEntryNumberTheListFileAndTheCodesInDecimal)
 {
     const fs::path list = folder.parent_path() / L"耳标,清单 2026.txt";
