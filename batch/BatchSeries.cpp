@@ -201,6 +201,17 @@ std::optional<RecordFailure> CBatchSeries::Record(RecordRow row)
     return m_record.Append(std::move(row));
 }
 
+// The ledger's journal is the station's record, so a tag's row goes there once: with a
+// database server, to the server first and then to the station's copy.
+std::optional<RecordFailure> CBatchSeries::RecordTag(RecordRow row, EntryState state)
+{
+    if (!m_ledger)
+        return state == EntryState::Counted ? Record(std::move(row)) : std::nullopt;
+    if (const std::optional<LedgerFailure> failure = m_ledger->Record(Entry(std::move(row), state)))
+        return RecordFailure{failure->where, failure->reason};
+    return std::nullopt;
+}
+
 namespace {
 
 std::uint64_t NowMs()
@@ -348,7 +359,8 @@ void CBatchSeries::TickContinuousBatch(TickResult& result, SeriesTick& tick)
     if (result.outcome != TickOutcome::Counted)
         return;
     tick.nextIdentity = m_engine.CurrentIdentity();
-    if (const std::optional<RecordFailure> failure = Record(CountedTagRow(m_kind, BatchRun::ContinuousBatch, result))) {
+    if (const std::optional<RecordFailure> failure =
+            RecordTag(CountedTagRow(m_kind, BatchRun::ContinuousBatch, result), EntryState::Counted)) {
         StopOnRecordFailure(*failure, tick);
         return;
     }
@@ -365,7 +377,7 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
     RecordRow row = CountedTagRow(m_kind, BatchRun::FromFileBatch, result);
     row.listFile = m_listName;
     row.listLine = m_listLines.at(static_cast<std::size_t>(result.tagCounter - 1));
-    if (const std::optional<RecordFailure> failure = Record(std::move(row))) {
+    if (const std::optional<RecordFailure> failure = RecordTag(std::move(row), EntryState::Counted)) {
         StopOnRecordFailure(*failure, tick);
         return;
     }

@@ -134,6 +134,9 @@ private:
     void TickContinuousBatch(TickResult& result, SeriesTick& tick);
     void TickListBatch(TickResult& result, SeriesTick& tick);
     std::optional<RecordFailure> Record(RecordRow row);
+    // A batch's tag in its state, on the ledger when the series keeps one; otherwise a
+    // counted tag on the record, which has no other state.
+    std::optional<RecordFailure> RecordTag(RecordRow row, EntryState state);
     void StopOnRecordFailure(const RecordFailure& failure, SeriesTick& tick);
     // Reserves the identity due before its first write, passing over those issued elsewhere;
     // false when the run stopped.

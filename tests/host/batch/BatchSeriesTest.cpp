@@ -2,7 +2,9 @@
 // record kept before a count shows.
 #include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
+#include "ledger/FileLedger.h"
 #include "ledger/MemoryLedger.h"
+#include "ledger/PlainRecordFolder.h"
 #include "reader/ReaderGate.h"
 #include "simulator/SimulatorControl.h"
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -19,6 +22,7 @@ namespace {
 
 const CEm4001IdentityKind kKind;
 const IdentityBytes kFirst{0x01, 0x00, 0x00, 0x00, 0x00};
+constexpr char kOtherStation[] = "STATION-2";
 
 // The rows a series put on record; it refuses the row numbered failAt (from 0).
 class CTestRecord : public CSeriesRecord {
@@ -58,14 +62,19 @@ public:
         }
         return memory.Reserve(entry, failure);
     }
-    std::optional<LedgerFailure> Record(const LedgerEntry& entry) override { return memory.Record(entry); }
+    std::optional<LedgerFailure> Record(const LedgerEntry& entry) override
+    {
+        if (countFailure && entry.state == EntryState::Counted)
+            return countFailure;
+        return memory.Record(entry);
+    }
 
-    // The identities with an entry of this state, in order.
+    // The identities this station put on it in this state, in order.
     std::vector<std::string> Identities(EntryState state) const
     {
         std::vector<std::string> identities;
         for (const LedgerEntry& entry : memory.Entries())
-            if (entry.state == state)
+            if (entry.state == state && entry.station != kOtherStation)
                 identities.push_back(entry.identity);
         return identities;
     }
@@ -73,6 +82,7 @@ public:
     CMemoryLedger memory;
     std::optional<LedgerFailure> loadFailure;
     std::optional<LedgerFailure> reserveFailure;
+    std::optional<LedgerFailure> countFailure;
 };
 
 LedgerEntry CountedElsewhere(const std::string& identity)
@@ -81,7 +91,7 @@ LedgerEntry CountedElsewhere(const std::string& identity)
     entry.state = EntryState::Counted;
     entry.kind = entry.page = std::string(kKind.RecordPageName());
     entry.identity = identity;
-    entry.station = "STATION-2";
+    entry.station = kOtherStation;
     entry.port = "COM4";
     return entry;
 }
@@ -293,14 +303,12 @@ TEST_F(BatchSeriesTest, AnIncreasingBatchReservesEachIdentityBeforeItsWriteAndPa
     EXPECT_EQ(ledger.Identities(EntryState::Reserved), std::vector<std::string>{"0100000000"});
 
     std::vector<SeriesTick> ticks{first};
-    for (int tick = 0; tick < 500 && m_record.rows.size() < 3; ++tick)
+    for (int tick = 0; tick < 500 && ledger.Identities(EntryState::Counted).size() < 3; ++tick)
         ticks.push_back(m_series.Tick());
-    ASSERT_EQ(m_record.rows.size(), 3u);
-    const char* written[] = {"0100000000", "0100000003", "0100000004"};
-    for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(m_record.rows[i].identity.hex, written[i]) << i;
-    EXPECT_EQ(ledger.Identities(EntryState::Reserved),
-              (std::vector<std::string>{"0100000000", "0100000003", "0100000004"}));
+    const std::vector<std::string> written{"0100000000", "0100000003", "0100000004"};
+    EXPECT_EQ(ledger.Identities(EntryState::Counted), written);
+    EXPECT_EQ(ledger.Identities(EntryState::Reserved), written);
+    EXPECT_TRUE(m_record.rows.empty()) << "the ledger keeps the counted tags";
     EXPECT_EQ(Lines(ticks), (std::vector<std::string>{
                                 "Tag counter: 1 0100000000",
                                 "标识已发放，跳过/Identity already issued, passed over: 0100000001",
@@ -323,9 +331,9 @@ TEST_F(BatchSeriesTest, TheSameIdentityOnEveryTagReservesNothingAndItsOverrideIs
     EXPECT_EQ(ledger.memory.Entries().back().note, "issued identity written again");
 
     m_series.StartContinuousBatch(kFirst);
-    for (int tick = 0; tick < 500 && m_record.rows.size() < 2; ++tick)
+    for (int tick = 0; tick < 500 && ledger.Identities(EntryState::Counted).size() < 2; ++tick)
         m_series.Tick();
-    EXPECT_EQ(m_record.rows.size(), 2u);
+    EXPECT_EQ(ledger.Identities(EntryState::Counted), (std::vector<std::string>{"0100000000", "0100000000"}));
     EXPECT_TRUE(ledger.Identities(EntryState::Reserved).empty());
 }
 
@@ -352,5 +360,50 @@ TEST_F(BatchSeriesTest, ALedgerThatCannotBeReadOrWrittenKeepsEveryTagBlank)
                             L"没有写标签/No tag was written.\n"
                             L"记录文件/Record file: R:\\records\\journal.csv\n"
                             L"原因/Reason: The disk is full.");
+    EXPECT_TRUE(m_record.rows.empty());
+}
+
+TEST_F(BatchSeriesTest, ACountedTagTheLedgerCannotKeepStopsTheRunWithoutItsCounterLine)
+{
+    ChooseChip(ChipType::T55x7, true, true);
+    UseLedger().countFailure = LedgerFailure{L"ledger-server/production", L"The connection was lost."};
+    m_series.StartContinuousBatch(kFirst);
+    const std::vector<SeriesTick> counted = RunTicks(500);
+
+    ASSERT_EQ(counted.size(), 1u);
+    EXPECT_EQ(m_series.Run(), BatchRun::None);
+    EXPECT_TRUE(counted[0].lines.empty());
+    EXPECT_EQ(counted[0].end, SeriesEnd::RecordFailed);
+    EXPECT_NE(counted[0].failure.find(L"Tag just written: 0100000000"), std::wstring::npos);
+    EXPECT_NE(counted[0].failure.find(L"ledger-server/production"), std::wstring::npos);
+}
+
+// The records folder's ledger writes the station's journal: each reservation, count and run
+// edge is one row there, and nothing goes to the record a second time.
+TEST_F(BatchSeriesTest, EveryEventOfARunIsOneRowOfTheStationsJournal)
+{
+    ChooseChip(ChipType::T55x7, true, true);
+    CPlainRecordFolder folder(m_dir / "records");
+    ASSERT_EQ(m_series.OpenLedger(std::make_unique<CFileLedger>(m_dir / "records", folder, "test")), std::nullopt);
+    m_series.StartContinuousBatch(kFirst);
+    int counted = 0;
+    for (int tick = 0; tick < 500 && counted < 2; ++tick)
+        counted += m_series.Tick().lines.empty() ? 0 : 1;
+    m_series.Stop();
+
+    std::vector<std::pair<EntryState, std::string>> rows;
+    CJournalReader reader;
+    for (const fs::directory_entry& file : fs::directory_iterator(m_dir / "records")) {
+        std::ostringstream text;
+        text << std::ifstream(file.path(), std::ios::binary).rdbuf();
+        reader.Read(text.str(), [&](const LedgerEntry& entry) { rows.emplace_back(entry.state, entry.identity); });
+    }
+    using S = EntryState;
+    EXPECT_EQ(rows, (std::vector<std::pair<EntryState, std::string>>{{S::RunStart, ""},
+                                                                     {S::Reserved, "0100000000"},
+                                                                     {S::Counted, "0100000000"},
+                                                                     {S::Reserved, "0100000001"},
+                                                                     {S::Counted, "0100000001"},
+                                                                     {S::RunStop, ""}}));
     EXPECT_TRUE(m_record.rows.empty());
 }
