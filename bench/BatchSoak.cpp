@@ -4,13 +4,17 @@
 #include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
 #include "batch/ProductionRecord.h"
+#include "ledger/Journal.h"
+#include "ledger/MemoryLedger.h"
 #include "reader/ReaderGate.h"
+#include "res/Version.h"
 #include "simulator/SimulatorControl.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -44,12 +48,32 @@ long long g_readerCalls = 0;
 // whether it refused the last one.
 int g_encoderRate = 5;
 bool g_encoderSetRefused = false;
+// Every tag a format write was made on.
+std::set<int> g_writtenTags;
 
-#define SOAK_COUNTED_ENTRY(name, params, args) \
-    int READER_CALL Counted##name params       \
-    {                                          \
-        ++g_readerCalls;                       \
-        return g_simulator.name args;          \
+// The station loses its power at a reader call: the series is gone, the reader and the tags
+// keep what the call did, if it was carried out.
+struct PowerCut {};
+long long g_powerCutCall = 0; // the number of the call it comes at; 0: none
+bool g_powerCutAfterCall = false;
+
+// Counts a reader call and carries it out, unless the power fails before it.
+template <class Call>
+int Carry(Call call)
+{
+    const bool cut = ++g_readerCalls == g_powerCutCall;
+    if (cut && !g_powerCutAfterCall)
+        throw PowerCut{};
+    const int status = call();
+    if (cut)
+        throw PowerCut{};
+    return status;
+}
+
+#define SOAK_COUNTED_ENTRY(name, params, args)                 \
+    int READER_CALL Counted##name params                       \
+    {                                                          \
+        return Carry([&] { return g_simulator.name args; }); \
     }
 READER_ENTRY_POINTS(SOAK_COUNTED_ENTRY)
 #undef SOAK_COUNTED_ENTRY
@@ -57,9 +81,8 @@ READER_ENTRY_POINTS(SOAK_COUNTED_ENTRY)
 template <ByteEntry ReaderEntryTable::*Entry>
 int READER_CALL ObservedRead(int reader, unsigned char* buffer)
 {
-    ++g_readerCalls;
     const int tag = sim::TagOnAntenna();
-    const int status = (g_simulator.*Entry)(reader, buffer);
+    const int status = Carry([&] { return (g_simulator.*Entry)(reader, buffer); });
     g_tickEvents.push_back({false, status, tag, status == 0 ? g_kind->IdentityInBuffer(buffer) : IdentityBytes{}});
     return status;
 }
@@ -67,21 +90,23 @@ int READER_CALL ObservedRead(int reader, unsigned char* buffer)
 template <ByteEntry ReaderEntryTable::*Entry>
 int READER_CALL ObservedWrite(int reader, unsigned char* identity)
 {
-    ++g_readerCalls;
     const int tag = sim::TagOnAntenna();
-    const int status = (g_simulator.*Entry)(reader, identity);
+    g_writtenTags.insert(tag);
+    const int status = Carry([&] { return (g_simulator.*Entry)(reader, identity); });
     g_tickEvents.push_back({true, status, tag, IdentityBytes(identity, identity + g_identitySize)});
     return status;
 }
 
 int READER_CALL ObservedEncoderRate(int reader, int rate)
 {
-    ++g_readerCalls;
-    const int status = g_simulator.SysSetEncoderRate(reader, rate);
-    g_encoderSetRefused = status != 0;
-    if (status == 0)
-        g_encoderRate = rate;
-    return status;
+    // The reader takes the setting whether or not the station lives to see its answer.
+    return Carry([&] {
+        const int status = g_simulator.SysSetEncoderRate(reader, rate);
+        g_encoderSetRefused = status != 0;
+        if (status == 0)
+            g_encoderRate = rate;
+        return status;
+    });
 }
 
 // The simulated reader, its calls counted and the identity reads and format writes observed.
@@ -207,17 +232,41 @@ std::pair<std::string, std::string> CounterAndIdentityOfRecord(const std::string
     return read;
 }
 
-// The production record as the soak keeps it: its lines, in memory.
+// The station's record beside its ledger: a series with a ledger puts its tags' rows on the
+// ledger, whose journal is the record.
 class CSoakRecord : public CSeriesRecord {
 public:
     std::optional<RecordFailure> Open() override { return std::nullopt; }
-    std::optional<RecordFailure> Append(RecordRow row) override
-    {
-        lines.push_back(RecordLine(row));
-        return std::nullopt;
-    }
+    std::optional<RecordFailure> Append(RecordRow) override { return std::nullopt; }
+};
 
-    std::vector<std::string> lines;
+// The ledger as one series holds it: the soak's, which outlives every series as the records
+// folder outlives a power failure.
+class CSeriesLedger final : public CLedger {
+public:
+    explicit CSeriesLedger(CLedger& ledger) : m_ledger(ledger) {}
+
+    std::optional<LedgerFailure> Load() override { return m_ledger.Load(); }
+    std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const override
+    {
+        return m_ledger.Find(kind, identity);
+    }
+    std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const override
+    {
+        return m_ledger.FindChip(chipSerial);
+    }
+    long long LastRun(std::string_view station, std::string_view port) const override
+    {
+        return m_ledger.LastRun(station, port);
+    }
+    Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override
+    {
+        return m_ledger.Reserve(entry, failure);
+    }
+    std::optional<LedgerFailure> Record(const LedgerEntry& entry) override { return m_ledger.Record(entry); }
+
+private:
+    CLedger& m_ledger;
 };
 
 struct Count {
@@ -238,15 +287,23 @@ public:
     SoakFigures Run();
 
 private:
-    void Produce(CBatchSeries& series);
+    void SetOperatorEncoder(CReaderGate& reader);
+    void Produce(CReaderGate& reader);
+    void Start(CBatchSeries& series);
+    void RunSeries(CBatchSeries& series);
     void OnTickDone(const SeriesTick& tick);
+    void NoteRemoval();
+    void SchedulePowerCut();
+    bool Done() const;
+    std::optional<LedgerEntry> Issued(const IdentityBytes& identity) const;
     void Check();
 
     const SoakSetup& m_setup;
     std::mt19937 m_random;
     std::vector<Count> m_counts;
     std::vector<std::string> m_lines;  // the counter lines, as the message list shows them
-    CSoakRecord m_record; // the production record's lines of the counted tags
+    CMemoryLedger m_ledger;
+    CSoakRecord m_record;
     std::vector<Removal> m_removals;
     long long m_unverified = 0;
     int m_operatorRate = 5;            // the encoder rate the operator chose
@@ -254,7 +311,13 @@ private:
     SoakFigures m_figures;
     int m_tag = 0;    // the tag on the antenna
     int m_dwell = -1; // ticks it stays after its count; -1 before its count
+    bool m_stopWriteDue = false; // the operator presses Stop and Write while the tag counted lies there
 };
+
+std::optional<LedgerEntry> CSoak::Issued(const IdentityBytes& identity) const
+{
+    return m_ledger.Find(g_kind->RecordPageName(), g_kind->Recorded(identity).hex);
+}
 
 SoakFigures CSoak::Run()
 {
@@ -267,23 +330,16 @@ SoakFigures CSoak::Run()
     g_identitySize = FirstIdentity(m_setup.identity).size();
     const ReaderEntryTable table = ObservedTable();
     CReaderGate reader(table);
+    g_powerCutCall = 0;
+    g_writtenTags.clear();
     reader.OpenComPort(3, 19200);
     reader.SysSetCom(0);
-    // The operator sets the encoder to the coding the EM4305 chips are formatted with
-    // (Manchester RF/64 at start), as the EM4305 page does, so that their own reads answer;
-    // a setting the reader refuses is made again.
     g_encoderRate = 5;
-    if (m_setup.chip == ChipType::Em4305 && m_setup.identity == SoakIdentity::Animal)
-        while (reader.SysSetEncoderRate(0, 10) != 0) {
-        }
-    m_operatorRate = g_encoderRate;
+    SetOperatorEncoder(reader);
 
-    CBatchSeries series(reader, *g_kind, m_record, " data.");
-    series.Engine().SetLastTagCheck(m_setup.lastTagCheck);
     g_readerCalls = 0;
     const auto start = std::chrono::steady_clock::now();
-    Produce(series);
-    series.Stop();
+    Produce(reader);
     if (g_encoderRate != m_operatorRate)
         ++m_encoderLeftSwitched;
     m_figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -292,24 +348,91 @@ SoakFigures CSoak::Run()
     return m_figures;
 }
 
-void CSoak::Produce(CBatchSeries& series)
+// The operator sets the encoder to the coding the EM4305 chips are formatted with
+// (Manchester RF/64 at start), as the EM4305 page does, so that their own reads answer;
+// a setting the reader refuses is made again. After a power failure the reader may still
+// hold a setting the series switched to for a moment: the operator sets theirs again.
+void CSoak::SetOperatorEncoder(CReaderGate& reader)
+{
+    if (m_setup.chip == ChipType::Em4305 && m_setup.identity == SoakIdentity::Animal)
+        m_operatorRate = 10;
+    while (g_encoderRate != m_operatorRate && reader.SysSetEncoderRate(0, m_operatorRate) != 0) {
+    }
+}
+
+// Taken away halfway through the tick's write: the next tag lies there now.
+void CSoak::NoteRemoval()
+{
+    const int now = sim::TagOnAntenna();
+    if (now == m_tag)
+        return;
+    const auto write = std::find_if(g_tickEvents.rbegin(), g_tickEvents.rend(), [](const ReaderEvent& e) { return e.write; });
+    m_removals.push_back({m_tag, write != g_tickEvents.rend() ? write->identity : IdentityBytes{}});
+    m_tag = now;
+    m_dwell = -1;
+}
+
+bool CSoak::Done() const
+{
+    return static_cast<long long>(m_counts.size()) >= m_setup.tags || m_figures.ticks >= kTicksPerTagLimit * m_setup.tags;
+}
+
+// After a power failure the station starts again with a new series on the same records, the
+// tag lying there as it was left.
+void CSoak::Produce(CReaderGate& reader)
+{
+    SchedulePowerCut();
+    m_tag = sim::TagOnAntenna();
+    while (!Done()) {
+        CBatchSeries series(reader, *g_kind, m_record, " data.");
+        try {
+            if (m_figures.powerCuts > 0)
+                SetOperatorEncoder(reader);
+            Start(series);
+            RunSeries(series);
+            series.Stop();
+        } catch (const PowerCut&) {
+            NoteRemoval();
+            ++m_figures.powerCuts;
+            SchedulePowerCut();
+        }
+    }
+    g_powerCutCall = 0;
+}
+
+void CSoak::SchedulePowerCut()
+{
+    if (m_setup.powerCutEveryCalls <= 0)
+        return;
+    g_powerCutCall = g_readerCalls + std::uniform_int_distribution<long long>(1, 2 * m_setup.powerCutEveryCalls)(m_random);
+    g_powerCutAfterCall = std::bernoulli_distribution(0.5)(m_random);
+}
+
+// Continuous and Increase ID from the series' first identity; when the ledger holds it as
+// issued, the page's box offers the next identity not issued, and the operator takes it.
+void CSoak::Start(CBatchSeries& series)
 {
     SeriesOptions options;
     options.chip = m_setup.chip;
     options.continuous = options.increase = true;
     series.ChangeOptions(options, SeriesOption::Increase);
-    series.StartContinuousBatch(FirstIdentity(m_setup.identity));
-    m_tag = sim::TagOnAntenna();
-    const long long tickLimit = kTicksPerTagLimit * m_setup.tags;
-    while (static_cast<long long>(m_counts.size()) < m_setup.tags && m_figures.ticks < tickLimit) {
+    series.Engine().SetLastTagCheck(m_setup.lastTagCheck);
+    series.OpenLedger(std::make_unique<CSeriesLedger>(m_ledger));
+    series.StartContinuousBatch(series.NextNotIssued(FirstIdentity(m_setup.identity)));
+}
+
+void CSoak::RunSeries(CBatchSeries& series)
+{
+    while (!Done()) {
         g_tickEvents.clear();
-        const IdentityBytes due = series.Engine().CurrentIdentity();
         OnTickDone(series.Tick());
-        // Taken away halfway through a write: the next tag lies there now.
-        if (const int now = sim::TagOnAntenna(); now != m_tag) {
-            m_removals.push_back({m_tag, due});
-            m_tag = now;
-            m_dwell = -1;
+        NoteRemoval();
+        // Stop, then Write again, from the identity the field shows, with the tag just counted lying there.
+        if (m_dwell > 0 && m_stopWriteDue) {
+            m_stopWriteDue = false;
+            ++m_figures.stopWrites;
+            series.Stop();
+            series.StartContinuousBatch(series.NextNotIssued(series.Engine().CurrentIdentity()));
         }
     }
 }
@@ -326,9 +449,11 @@ void CSoak::OnTickDone(const SeriesTick& tick)
         if (tag == 0)
             ++m_unverified;
         m_counts.push_back({tag, tick.written});
-        m_lines.push_back(tick.lines.front());
+        m_lines.push_back(tick.lines.back());
         m_dwell = std::uniform_int_distribution<int>(0, m_setup.maxDwellTicks)(m_random);
+        m_stopWriteDue = std::bernoulli_distribution(m_setup.stopWriteShare)(m_random);
     }
+
     if (m_dwell == 0) {
         sim::TakeTagAway();
         m_tag = sim::TagOnAntenna();
@@ -357,11 +482,22 @@ void CSoak::Check()
             carriers[*carried[static_cast<std::size_t>(tag.number)]].push_back(tag.number);
     }
 
+    long long onTwoTags = 0;
+    for (const auto& [identity, tags] : carriers)
+        onTwoTags += static_cast<long long>(tags.size()) - 1;
+    // Every tag a write was made on, set aside or not, carries nothing readable or an
+    // identity the ledger holds.
+    long long offLedger = 0;
+    for (const int tag : g_writtenTags)
+        if (const std::optional<IdentityBytes>& identity = carried[static_cast<std::size_t>(tag)]; identity && !Issued(*identity))
+            ++offLedger;
+
     std::set<int> countedTags;
     std::set<IdentityBytes> countedIds;
     long long countedTwice = 0;
     long long notOnTheirTag = 0;
     long long outOfSequence = 0;
+    // Counted in increasing order; an identity skipped between two counts was issued before.
     IdentityBytes expected = FirstIdentity(m_setup.identity);
     for (const Count& count : m_counts) {
         if (!countedTags.insert(count.tag).second)
@@ -372,8 +508,14 @@ void CSoak::Check()
             ++m_figures.countedIdsLost;
         if (found == carriers.end() || found->second != std::vector<int>{count.tag})
             ++notOnTheirTag;
-        if (count.identity != expected)
+        if (count.identity < expected)
             ++outOfSequence;
+        for (; expected < count.identity; g_kind->Increase(expected)) {
+            if (!Issued(expected))
+                ++outOfSequence;
+            ++m_figures.passedOver;
+        }
+        expected = count.identity;
         g_kind->Increase(expected);
     }
     m_figures.countedTags = static_cast<long long>(countedTags.size());
@@ -397,7 +539,10 @@ void CSoak::Check()
     }
 
     // The record holds a line for every counter line, with the same counter and identity.
-    const std::vector<std::string>& record = m_record.lines;
+    std::vector<std::string> record;
+    for (const LedgerEntry& entry : m_ledger.Entries())
+        if (entry.state == EntryState::Counted)
+            record.push_back(JournalLine(entry, KORVEL_VERSION_TEXT));
     long long recordDiffers = std::llabs(static_cast<long long>(record.size()) - static_cast<long long>(m_lines.size()));
     for (std::size_t i = 0; i < std::min(record.size(), m_lines.size()); ++i)
         if (CounterAndIdentityOfRecord(record[i]) != CounterAndIdentityOfLine(m_lines[i]))
@@ -409,7 +554,9 @@ void CSoak::Check()
         {"no tag counted twice", countedTwice},
         {"every counted identity on exactly one tag, the one counted", notOnTheirTag},
         {"no tag carrying an identity that was not counted", uncounted},
-        {"identities counted in sequence, none skipped or given twice", outOfSequence},
+        {"identities counted in increasing order, none given twice, none skipped unless issued before", outOfSequence},
+        {"no identity on two tags (tags set aside after a failed write apart)", onTwoTags},
+        {"every identity on a tag written, set aside or not, on the ledger", offLedger},
         {"tags taken away mid-write carry nothing readable or the identity then due", removedOther},
         {"the production record equal to the counted lines", recordDiffers},
         {"the operator's encoder setting in place after every tick whose last setting the reader took, and "
@@ -436,6 +583,9 @@ std::vector<SoakSetup> SoakCombinations(long long tags)
             setup.chip = chip;
             setup.tags = tags;
             setup.seed = seed++;
+            // A few power failures even in a short run, a few dozen in a long one.
+            setup.powerCutEveryCalls = std::min(50000LL, 2 * tags);
+            setup.stopWriteShare = 0.01;
             setups.push_back(setup);
         }
     }

@@ -1,8 +1,10 @@
 #pragma once
 // A long production run of the batch engine on the simulated reader, with the failures
 // of a noisy floor: read failures, write failures, tags taken away in the middle of a
-// write, tags left on the antenna a while after their count. It checks afterwards, tag by
-// tag, that nothing counted was lost and nothing uncounted went out.
+// write, tags left on the antenna a while after their count, the operator pressing Stop
+// and Write again, the power failing at any reader call and the station starting again
+// from its records. It checks afterwards, tag by tag and against the ledger, that nothing
+// counted was lost, nothing uncounted went out and no identity went onto two tags.
 #include "batch/IdentityKind.h"
 
 #include <string>
@@ -21,6 +23,9 @@ struct SoakSetup {
     double removedMidWrite = 0.01;  // share of the format writes the tag is taken away from halfway
     int maxDwellTicks = 20;         // ticks a counted tag stays on the antenna: 0 to this, evenly
     bool modelledDurations = false; // reader calls take the simulator's modelled time (else none)
+    long long powerCutEveryCalls = 0; // mean reader calls between two power failures; 0: none
+    double stopWriteShare = 0;        // share of counts after which the operator presses Stop, then
+                                      // Write, the tag counted still lying there
 };
 
 struct SoakProperty {
@@ -39,13 +44,17 @@ struct SoakFigures {
     long long removedDue = 0;      // of those, carrying the identity due then, not counted
     long long countedIdsLost = 0;  // counted identities on no tag at the end
     long long readerCalls = 0;
+    long long powerCuts = 0;       // series dropped at a reader call and started again
+    long long stopWrites = 0;      // Stop, then Write, with the last tag lying there
+    long long passedOver = 0;      // identities due that the ledger held as issued
     std::vector<SoakProperty> properties;
     double seconds = 0;
 };
 
 SoakFigures RunBatchSoak(const SoakSetup& setup);
 
-// Each identity kind on each chip type, this many tags each, every run with a seed of its own.
+// Each identity kind on each chip type, this many tags each, every run with a seed of its own,
+// power failures and Stop/Write among them.
 std::vector<SoakSetup> SoakCombinations(long long tags);
 
 // "EM4001 ID on T55X7" and the like.

@@ -1,5 +1,6 @@
 // The soak of the batch engine on the simulated reader: each identity kind on each chip
-// type over many tags with the failures of a noisy floor, the checks of every run, and the
+// type over many tags with the failures of a noisy floor, power failures and the operator's
+// Stop/Write, the checks of every run, and the
 // same runs without the last-tag check for comparison. Or, with "cost", what the check
 // costs per blank tag at the simulator's modelled call durations.
 //
@@ -25,10 +26,12 @@ int Soak(long long tags)
         const SoakFigures figures = RunBatchSoak(setup);
         seconds += figures.seconds;
         std::printf("%s: %lld counted on %lld tags (%lld laid), %lld ticks, %lld held for an unanswered check, "
-                    "%lld taken away mid-write (%lld with nothing readable, %lld with the identity then due), %.1f s\n",
+                    "%lld taken away mid-write (%lld with nothing readable, %lld with the identity then due), "
+                    "%lld power failures, %lld Stop/Write with the tag lying there, %lld identities passed over, "
+                    "%.1f s\n",
                     SoakName(setup).c_str(), figures.counted, figures.countedTags, figures.laidTags, figures.ticks,
                     figures.unansweredTicks, figures.removed, figures.removedBlank, figures.removedDue,
-                    figures.seconds);
+                    figures.powerCuts, figures.stopWrites, figures.passedOver, figures.seconds);
         for (const SoakProperty& property : figures.properties) {
             std::printf("  %s %s", property.violations == 0 ? "passed" : "FAILED", property.name.c_str());
             if (property.violations != 0)

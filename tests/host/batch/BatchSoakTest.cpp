@@ -20,8 +20,10 @@ void ExpectAllHold(const SoakFigures& figures)
 
 TEST(BatchSoak, EveryIdentityKindOnEveryChipKeepsEachCountedIdentityOnItsOneTag)
 {
-    for (const SoakSetup& setup : SoakCombinations(kTagsPerCombination)) {
+    for (SoakSetup setup : SoakCombinations(kTagsPerCombination)) {
         SCOPED_TRACE(SoakName(setup));
+        setup.powerCutEveryCalls = 0;
+        setup.stopWriteShare = 0;
         const SoakFigures figures = RunBatchSoak(setup);
         ExpectAllHold(figures);
         EXPECT_EQ(figures.countedTags, figures.counted);
