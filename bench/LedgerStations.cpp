@@ -1,11 +1,18 @@
 #include "bench/LedgerStations.h"
 
-#include "ledger/OdbcLedger.h"
+#include "batch/BatchSeries.h"
+#include "batch/Em4001IdentityKind.h"
+#include "ledger/FileLedger.h"
+#include "ledger/MirroredLedger.h"
 #include "ledger/OdbcStatement.h"
+#include "ledger/PlainRecordFolder.h"
+#include "reader/ReaderGate.h"
+#include "simulator/SimulatorControl.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -14,8 +21,17 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Each station's blank tags come one at a time; the station takes each away once counted.
+constexpr char kScenario[] = "latency-scale = 0\ntrace-memory = 0\nfeeder t5577 every=1000000000\n";
+constexpr char kPort[] = "COM3";
+// A station that needs more ticks than this per tag has stalled.
+constexpr long long kTicksPerTagLimit = 1000;
+constexpr unsigned long long kRunWindow = 1ull << 24;
+
+const CEm4001IdentityKind kKind;
 
 std::string IdentityText(unsigned long long identity)
 {
@@ -24,68 +40,182 @@ std::string IdentityText(unsigned long long identity)
     return text;
 }
 
+IdentityBytes Bytes(unsigned long long identity)
+{
+    IdentityBytes bytes(5);
+    for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte, identity >>= 8)
+        *byte = static_cast<unsigned char>(identity);
+    return bytes;
+}
+
+template <typename Bytes>
+unsigned long long Number(const Bytes& bytes)
+{
+    unsigned long long number = 0;
+    for (const unsigned char byte : bytes)
+        number = number << 8 | byte;
+    return number;
+}
+
 long long MicrosecondsSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
 }
 
-// Connects until the server takes the station again, as an operator pressing Write again would.
-void StartFromLedger(COdbcLedger& ledger)
+std::string StationName(int station)
 {
-    while (ledger.Load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return "station " + std::to_string(station);
+}
+
+fs::path StationFolder(const LedgerStationsSetup& setup, int station)
+{
+    return setup.records / StationName(station);
+}
+
+RecordTime UtcNow()
+{
+    using namespace std::chrono;
+    const system_clock::time_point now = system_clock::now();
+    const sys_days day = floor<days>(now);
+    const year_month_day date(day);
+    const hh_mm_ss time(floor<milliseconds>(now - day));
+    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
+            static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+            static_cast<int>(time.subseconds().count())};
+}
+
+// A station's stamp on its rows; its batches keep their rows on the ledger alone.
+class CStationStamp final : public CSeriesRecord {
+public:
+    explicit CStationStamp(std::string station) : m_station(std::move(station)) {}
+    std::optional<RecordFailure> Open() override { return std::nullopt; }
+    std::optional<RecordFailure> Append(RecordRow) override { return std::nullopt; }
+    void Stamp(RecordRow& row) const override
+    {
+        row.time = UtcNow();
+        row.computer = m_station;
+        row.port = kPort;
+    }
+
+private:
+    std::string m_station;
+};
+
+// The series' ledger, with the time the series waits for its reservations and counted rows.
+class CTimedLedger final : public CLedger {
+public:
+    CTimedLedger(std::unique_ptr<CLedger> ledger, StationRun& run) : m_ledger(std::move(ledger)), m_run(run) {}
+
+    std::optional<LedgerFailure> Load() override { return m_ledger->Load(); }
+    std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const override
+    {
+        return m_ledger->Find(kind, identity);
+    }
+    std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const override
+    {
+        return m_ledger->FindChip(chipSerial);
+    }
+    long long LastRun(std::string_view station, std::string_view port) const override
+    {
+        return m_ledger->LastRun(station, port);
+    }
+    Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override
+    {
+        const Clock::time_point start = Clock::now();
+        const Reservation reservation = m_ledger->Reserve(entry, failure);
+        m_run.reserveMicroseconds += MicrosecondsSince(start);
+        return reservation;
+    }
+    std::optional<LedgerFailure> Record(const LedgerEntry& entry) override
+    {
+        const Clock::time_point start = Clock::now();
+        std::optional<LedgerFailure> failure = m_ledger->Record(entry);
+        if (entry.state == EntryState::Counted)
+            m_run.recordMicroseconds += MicrosecondsSince(start);
+        return failure;
+    }
+
+private:
+    std::unique_ptr<CLedger> m_ledger;
+    StationRun& m_run;
+};
+
+// Every row of the journal files in folder.
+template <typename Sink>
+void ReadJournals(const fs::path& folder, const Sink& sink)
+{
+    std::error_code error;
+    for (const fs::directory_entry& file : fs::directory_iterator(folder, error)) {
+        std::ostringstream text;
+        text << std::ifstream(file.path(), std::ios::binary).rdbuf();
+        CJournalReader().Read(text.str(), sink);
+    }
 }
 
 } // namespace
 
+unsigned long long FreshStart()
+{
+    std::random_device random;
+    return (1 + random() % 0xFFFE) * kRunWindow;
+}
+
 StationRun RunStation(const LedgerStationsSetup& setup, int station)
 {
     StationRun run;
-    COdbcLedger ledger(setup.connection);
-    StartFromLedger(ledger);
-    LedgerEntry entry;
-    entry.kind = setup.kind;
-    entry.station = "station " + std::to_string(station);
-    entry.port = "COM" + std::to_string(station + 1);
-    entry.page = "EM4001 batch";
-    entry.chip = "T55x7";
-    entry.run = 1;
-    entry.time = RecordTime{2026, 12, 17, 8, 0, 0, 0};
-    unsigned long long next = setup.start;
-    while (static_cast<long long>(run.counted.size()) < setup.tagsPerStation) {
-        entry.identity = IdentityText(next);
-        entry.state = EntryState::Reserved;
-        entry.counter = static_cast<long long>(run.counted.size()) + 1;
-        std::optional<LedgerFailure> failure;
-        const Clock::time_point reserving = Clock::now();
-        const Reservation reservation = ledger.Reserve(entry, failure);
-        run.reserveMicroseconds += MicrosecondsSince(reserving);
-        if (reservation == Reservation::Taken) {
-            ++run.passedOver;
-            ++next;
-            continue;
-        }
-        if (reservation == Reservation::Failed) {
-            // Nothing was written; the next start offers this identity again unless it landed.
+    const sim::CThreadWorld world;
+    std::string error;
+    if (!sim::LoadScenario(kScenario, &error))
+        return run;
+    ReaderEntryTable table;
+    sim::FillEntryTable(table);
+    CReaderGate reader(table);
+    reader.OpenComPort(3, 19200);
+    reader.SysSetCom(0);
+
+    CStationStamp stamp(StationName(station));
+    CBatchSeries series(reader, kKind, stamp, " data.");
+    SeriesOptions options;
+    options.chip = ChipType::T55x7;
+    options.continuous = options.increase = true;
+    series.ChangeOptions(options, SeriesOption::Increase);
+    const fs::path folder = StationFolder(setup, station);
+    CPlainRecordFolder journal(folder);
+    IdentityBytes shown = Bytes(setup.start);
+    // Write is pressed until the ledger can be read; the box then offers the first identity
+    // not issued from the one the fields show, and the operator takes it.
+    const auto start = [&] {
+        while (series.OpenLedger(std::make_unique<CTimedLedger>(
+            MakeLedger(setup.connection, std::make_unique<CFileLedger>(folder, journal, "stations")), run)))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        shown = series.NextNotIssued(shown);
+        series.StartContinuousBatch(shown);
+    };
+    start();
+    const long long tickLimit = kTicksPerTagLimit * setup.tagsPerStation;
+    for (long long ticks = 0; static_cast<long long>(run.counted.size()) < setup.tagsPerStation && ticks < tickLimit;
+         ++ticks) {
+        const SeriesTick tick = series.Tick();
+        for (const std::string& line : tick.lines)
+            run.passedOver += line.find("passed over") != std::string::npos ? 1 : 0;
+        if (tick.nextIdentity)
+            shown = *tick.nextIdentity;
+        if (tick.end == SeriesEnd::RecordFailed) {
+            // The box names the tag just written, if any: it is set aside.
             ++run.stops;
-            ++entry.run;
-            StartFromLedger(ledger);
-            continue;
+            if (!tick.written.empty())
+                sim::TakeTagAway();
+            start();
+        } else if (tick.outcome == TickOutcome::Counted) {
+            run.counted.push_back(Number(tick.written));
+            sim::TakeTagAway();
         }
-        run.written.push_back(next);
-        entry.state = EntryState::Counted;
-        const Clock::time_point recording = Clock::now();
-        const bool recorded = !ledger.Record(entry);
-        run.recordMicroseconds += MicrosecondsSince(recording);
-        if (recorded) {
-            run.counted.push_back(next);
-        } else {
-            // The tag carries the identity uncounted; the ledger holds it as reserved or counted.
-            ++run.stops;
-            ++entry.run;
-            StartFromLedger(ledger);
-        }
-        ++next;
+    }
+    series.Stop();
+    for (const sim::LaidTag& tag : sim::LaidTags()) {
+        if (tag.decodedEM4001)
+            run.written.push_back(Number(*tag.decodedEM4001));
     }
     return run;
 }
@@ -122,16 +252,19 @@ long long DropConnections(const LedgerStationsSetup& setup, const std::atomic<bo
     return drops;
 }
 
-// Every identity of the kind on the ledger, with its state's name.
+// Every identity of the run's window on the ledger, with its state's name.
 std::map<unsigned long long, std::string> LedgerRows(const LedgerStationsSetup& setup, std::string& failure)
 {
     std::map<unsigned long long, std::string> rows;
     COdbcConnection connection;
     std::optional<OdbcError> error = connection.Open(setup.connection);
     COdbcStatement statement(connection);
-    const OdbcValue kind[] = {setup.kind};
+    const OdbcValue window[] = {std::string(kKind.RecordPageName()), IdentityText(setup.start),
+                                IdentityText(setup.start + kRunWindow)};
     if (!error)
-        error = statement.Execute("SELECT identity_hex, state FROM issued_identities WHERE kind = ?", kind);
+        error = statement.Execute(
+            "SELECT identity_hex, state FROM issued_identities WHERE kind = ? AND identity_hex >= ? AND identity_hex < ?",
+            window);
     while (!error && statement.Fetch(error))
         rows[std::stoull(statement.Text(1).value_or("0"), nullptr, 16)] = statement.Text(2).value_or("");
     if (error)
@@ -192,9 +325,11 @@ LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std:
     const std::map<unsigned long long, std::string> rows = LedgerRows(setup, figures.failure);
 
     LedgerStationsProperty twice{"no identity on two tags"};
-    LedgerStationsProperty countedRow{"every counted identity has its row, counted"};
-    LedgerStationsProperty taggedRow{"every identity on a tag is on the ledger"};
-    LedgerStationsProperty sequence{"the ledger's identities form one sequence from the start"};
+    LedgerStationsProperty countedRow{"every counted identity has its row on the server, counted"};
+    LedgerStationsProperty journalRow{"every counted identity has its reserved and counted rows in its station's journal"};
+    LedgerStationsProperty doubled{"no event has two rows in a journal"};
+    LedgerStationsProperty taggedRow{"every identity on a tag is on the server"};
+    LedgerStationsProperty sequence{"the server's identities form one sequence from the start"};
     LedgerStationsProperty all{"each station counted all its tags"};
     for (const unsigned long long identity : onTags) {
         twice.violations += onTags.count(identity) > 1 ? 1 : 0;
@@ -204,6 +339,20 @@ LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std:
         const auto row = rows.find(identity);
         countedRow.violations += row != rows.end() && row->second == "counted" ? 0 : 1;
     }
+    for (std::size_t station = 0; station < runs.size(); ++station) {
+        std::map<std::pair<unsigned long long, EntryState>, int> events;
+        ReadJournals(StationFolder(setup, static_cast<int>(station)), [&](const LedgerEntry& entry) {
+            if (entry.state == EntryState::Reserved || entry.state == EntryState::Counted)
+                ++events[{std::stoull(entry.identity, nullptr, 16), entry.state}];
+        });
+        for (const auto& [event, rowCount] : events)
+            doubled.violations += rowCount > 1 ? 1 : 0;
+        for (const unsigned long long identity : runs[station].counted) {
+            const bool rowsThere = events.contains({identity, EntryState::Reserved}) &&
+                                   events.contains({identity, EntryState::Counted});
+            journalRow.violations += rowsThere ? 0 : 1;
+        }
+    }
     unsigned long long expected = setup.start;
     for (const auto& [identity, state] : rows) {
         sequence.violations += identity == expected ? 0 : 1;
@@ -212,7 +361,7 @@ LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std:
     }
     for (const StationRun& run : runs)
         all.violations += static_cast<long long>(run.counted.size()) == setup.tagsPerStation ? 0 : 1;
-    figures.properties = {twice, countedRow, taggedRow, sequence, all};
+    figures.properties = {twice, countedRow, journalRow, doubled, taggedRow, sequence, all};
     return figures;
 }
 

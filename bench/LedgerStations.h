@@ -1,20 +1,28 @@
 #pragma once
-// Stations that share one database ledger, each in a thread of its own, all writing Increase
-// from one shared start while the server's connections are dropped at random. A station whose
-// reservation or record fails stops, as its series would, and starts again from the ledger.
-// Afterwards the table and what each station wrote and counted are checked against each other.
+// Stations that share one database ledger, each a production series of its own on a simulated
+// reader, all writing Increase from one shared start while the server's connections are
+// dropped at random. A station whose series stops on a record failure sets the tag just
+// written aside and starts again, as its operator would, from the first identity the ledger
+// holds as not issued. Afterwards the tags, the table and each station's journal are checked
+// against each other.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 struct LedgerStationsSetup {
-    std::string connection;       // an ODBC connection string to a PostgreSQL database
-    std::string kind;             // the identity kind the stations issue; one the table does not hold yet
+    std::string connection; // an ODBC connection string to a PostgreSQL database
     int stations = 4;
     long long tagsPerStation = 25000;
-    unsigned long long start = 0x1000000000; // the identity every station starts from
-    int dropEveryMilliseconds = 0;           // the mean time between two dropped connections; 0: none
+    // The identity every station starts from; the run's identities stay below start + 2^24,
+    // where no other run of the same table issues any.
+    unsigned long long start = 0x0100000000;
+    int dropEveryMilliseconds = 0; // the mean time between two dropped connections; 0: none
     unsigned seed = 1;
+    std::filesystem::path records; // each station's records folder is a folder of its own in it
 };
+
+// A start no other run on the table shares, as setups of different runs need.
+unsigned long long FreshStart();
 
 struct LedgerStationsProperty {
     std::string name;
@@ -22,14 +30,14 @@ struct LedgerStationsProperty {
 };
 
 struct LedgerStationsFigures {
-    long long written = 0;        // tags that got an identity
+    long long written = 0;        // tags that carry an identity
     long long counted = 0;
     long long passedOver = 0;     // reservations the server refused: another station held the identity
-    long long stops = 0;          // reservations or records that failed: the station stopped and started again
+    long long stops = 0;          // runs stopped on a record failure, then started again
     long long drops = 0;          // connections the server ended
     long long recordedGaps = 0;   // identities on the ledger that no station counted
-    long long reserveMicroseconds = 0; // time in Reserve, all stations
-    long long recordMicroseconds = 0;  // time in Record, all stations
+    long long reserveMicroseconds = 0; // time the series waited for its reservations, all stations
+    long long recordMicroseconds = 0;  // time the series waited for its counted rows, all stations
     double seconds = 0;
     std::string failure; // set when the run itself could not be made (no server)
     std::vector<LedgerStationsProperty> properties;
@@ -37,7 +45,7 @@ struct LedgerStationsFigures {
 
 LedgerStationsFigures RunLedgerStations(const LedgerStationsSetup& setup);
 
-// What one station did: the identities it wrote onto tags and those it counted, in order.
+// What one station did: the identities its tags carry at the end and those it counted, in order.
 struct StationRun {
     std::vector<unsigned long long> written;
     std::vector<unsigned long long> counted;
@@ -50,7 +58,8 @@ struct StationRun {
 // One station (numbered from 0) of the setup, run in the calling thread: the same station may
 // run in a process of its own, beside other processes.
 StationRun RunStation(const LedgerStationsSetup& setup, int station);
-// The figures and properties of the stations' runs, against the ledger's table as it is now.
+// The figures and properties of the stations' runs, against the ledger's table and the
+// stations' journals as they are now.
 LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std::vector<StationRun>& runs);
 // A station's run as text lines, and back; a process hands its run on to the check so.
 std::string StationRunText(const StationRun& run);

@@ -7,23 +7,37 @@
 #include "bench/BatchSoak.h"
 #include "bench/LedgerStations.h"
 
-#include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-std::string FreshKind()
-{
-    return "stations " + std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
-}
+// The stations' records folders, a fresh one for the run, gone after it.
+class CRecordsFolder {
+public:
+    CRecordsFolder() : m_path(std::filesystem::temp_directory_path() / ("ledger-stations-" + std::to_string(FreshStart())))
+    {
+    }
+    ~CRecordsFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
 
 int Stations(const std::string& connection, long long tags)
 {
+    const CRecordsFolder records;
     LedgerStationsSetup setup;
     setup.connection = connection;
-    setup.kind = FreshKind();
+    setup.start = FreshStart();
+    setup.records = records.Path();
     setup.tagsPerStation = tags;
     setup.dropEveryMilliseconds = 500;
     const LedgerStationsFigures figures = RunLedgerStations(setup);
@@ -50,9 +64,11 @@ int Stations(const std::string& connection, long long tags)
 
 int Bench(const std::string& connection, long long tags)
 {
+    const CRecordsFolder records;
     LedgerStationsSetup setup;
     setup.connection = connection;
-    setup.kind = FreshKind();
+    setup.start = FreshStart();
+    setup.records = records.Path();
     setup.stations = 1;
     setup.tagsPerStation = tags;
     const LedgerStationsFigures ledger = RunLedgerStations(setup);

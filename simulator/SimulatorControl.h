@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,5 +79,21 @@ int TagOnAntenna();
 
 int BeepCount();  // SysBeep calls that succeeded since the scenario was loaded
 int FaultCount(); // overlapping calls detected since the scenario was loaded
+
+class CSimulator;
+
+// While it lives, the entry calls and the functions above reach, from the thread that made
+// it, a world of that thread's own in place of the process's: several simulated stations in
+// one process, a thread each, every one with its reader and antenna.
+class CThreadWorld {
+public:
+    CThreadWorld();
+    ~CThreadWorld();
+    CThreadWorld(const CThreadWorld&) = delete;
+    CThreadWorld& operator=(const CThreadWorld&) = delete;
+
+private:
+    std::unique_ptr<CSimulator> m_world;
+};
 
 } // namespace sim

@@ -20,10 +20,12 @@ std::atomic<int> g_callsInside{0};
 void (*g_worldLoader)() = nullptr;
 std::once_flag g_worldLoaded;
 
+thread_local CSimulator* t_ownWorld = nullptr;
+
 CSimulator& World()
 {
     static CSimulator world;
-    return world;
+    return t_ownWorld != nullptr ? *t_ownWorld : world;
 }
 
 template <typename Operation>
@@ -126,6 +128,16 @@ int FaultCount()
 {
     std::lock_guard<std::mutex> hold(g_worldLock);
     return World().Faults();
+}
+
+CThreadWorld::CThreadWorld() : m_world(std::make_unique<CSimulator>())
+{
+    t_ownWorld = m_world.get();
+}
+
+CThreadWorld::~CThreadWorld()
+{
+    t_ownWorld = nullptr;
 }
 
 } // namespace sim

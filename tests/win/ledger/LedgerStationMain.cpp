@@ -1,7 +1,8 @@
 // One station of a shared database ledger in a process of its own, or the check of several
-// such stations afterwards, against the server KORVEL_TEST_ODBC names:
-//   win_ledger_station run <kind> <tags> <station> <file>    writes the station's run to file
-//   win_ledger_station check <kind> <tags> <file>...         ends with "N passed, N failed"
+// such stations afterwards, against the server KORVEL_TEST_ODBC names; each station keeps its
+// records in a folder of its own in the current folder:
+//   win_ledger_station run <start> <tags> <station> <file>    writes the station's run to file
+//   win_ledger_station check <start> <tags> <file>...         ends with "N passed, N failed"
 #include "bench/LedgerStations.h"
 
 #include <cstdio>
@@ -49,7 +50,8 @@ int main(int argc, char** argv)
         return 2;
     LedgerStationsSetup setup;
     setup.connection = connection;
-    setup.kind = argv[2];
+    setup.start = std::strtoull(argv[2], nullptr, 16);
+    setup.records = "records";
     const std::string mode = argv[1];
     setup.tagsPerStation = std::atoll(argv[3]);
     if (mode == "run" && argc == 6)

@@ -10,10 +10,11 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 cd "$folder"
-kind="two stations $(date +%s%N)"
-"$root/scripts/wine-run" "$station" run "$kind" "$tags" 0 first.txt &
+# A start of this run's own, below which and far above which no other run issues identities.
+start=$(printf '%04X000000' $(( (RANDOM % 0xFFFE) + 1 )))
+"$root/scripts/wine-run" "$station" run "$start" "$tags" 0 first.txt &
 first=$!
-"$root/scripts/wine-run" "$station" run "$kind" "$tags" 1 second.txt &
+"$root/scripts/wine-run" "$station" run "$start" "$tags" 1 second.txt &
 second=$!
 wait $first && wait $second || { echo "a station ended with a failure"; exit 1; }
-"$root/scripts/wine-run" "$station" check "$kind" "$tags" first.txt second.txt
+"$root/scripts/wine-run" "$station" check "$start" "$tags" first.txt second.txt
