@@ -6,6 +6,9 @@
 #include "tests/e2e/StepFailure.h"
 #include "tests/e2e/UiDriver.h"
 
+#include "ledger/FileLedger.h"
+#include "ledger/OdbcLedger.h"
+#include "ledger/PlainRecordFolder.h"
 #include "res/Version.h"
 
 #include <commctrl.h>
@@ -13,9 +16,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -260,13 +266,13 @@ std::vector<std::string> RecordedRows(const CProgramRun& run)
     return rows;
 }
 
-HWND Connect(CUiDriver& ui, HWND portPage)
+HWND Connect(CUiDriver& ui, HWND portPage, const std::wstring& port = L"COM3")
 {
-    ui.SelectComboItem(ui.Control(portPage, kPortList), L"COM3");
+    ui.SelectComboItem(ui.Control(portPage, kPortList), port);
     ui.SelectComboItem(ui.Control(portPage, kBaudList), L"19200");
     ui.Click(ui.Control(portPage, kConnect));
     ui.WaitForToolbarField(L"Connect: tip", kTipField, L"Connect success!");
-    ui.WaitForToolbarField(L"Connect: port field", kPortField, L"COM3");
+    ui.WaitForToolbarField(L"Connect: port field", kPortField, port);
     ui.WaitForToolbarField(L"Connect: baud field", kBaudField, L"19200");
     return portPage;
 }
@@ -748,6 +754,131 @@ void SeriesGuards(const SScenarioContext& context)
     ui.CloseProgram(true);
 }
 
+// The EM4001 IDs the tags of every world carry at the end; an ID on two tags fails the step.
+void ExpectNoIdOnTwoTags(const std::wstring& step, const std::vector<SReaderTrace>& worlds)
+{
+    std::map<std::string, int> carriers;
+    for (const SReaderTrace& trace : worlds)
+        for (const auto& [tag, memory] : trace.finalMemory)
+            if (!memory.em4001.empty() && ++carriers[memory.em4001] == 2)
+                Fail(step, L"no EM4001 ID on two tags", Widen(memory.em4001) + L" on two tags");
+    Log(std::to_wstring(carriers.size()) + L" tags carry an EM4001 ID, each its own");
+}
+
+// A station of the database scenario: the program in a folder of its own, its settings naming
+// the database, its own simulated reader on its own port.
+struct SDatabaseStation {
+    SDatabaseStation(const SScenarioContext& context, const std::wstring& name, const std::wstring& port)
+        : run(context.binDir, name), ui(run), port(port)
+    {
+    }
+    CProgramRun run;
+    CUiDriver ui;
+    std::wstring port;
+    HWND page = nullptr;
+    std::vector<std::wstring> counted; // the identities of its counter lines, in order
+    size_t passedOver = 0;
+};
+
+// Write pressed on a station while the other may already hold the start: either the series
+// starts, or the box offers the next identity not issued, which the operator takes.
+void AwaitSeriesStart(SDatabaseStation& station, const std::wstring& start)
+{
+    const std::wstring step = L"Write on " + station.port;
+    std::optional<std::wstring> box;
+    station.ui.WaitUntil(step, L"the series running, or the box offering the next identity", [&] {
+        box = station.ui.MessageBoxText();
+        return box || station.ui.ToolbarField(kTipField) == L"写ID卡/Format to ID mode";
+    }, CUiDriver::kTimeoutMs, CUiDriver::EBoxes::Awaited);
+    if (!box)
+        return;
+    if (!box->starts_with(L"此标识已发放/This identity was already issued: " + start) ||
+        box->find(L"/Start from the next identity not issued: ") == std::wstring::npos)
+        Fail(step, L"the box offering the next identity not issued after " + start, *box);
+    station.ui.AnswerMessageBox(step + L": take the next identity", *box, kAppTitle, IDYES);
+    station.ui.WaitForToolbarField(step + L": the series runs", kTipField, L"写ID卡/Format to ID mode");
+}
+
+// Two program instances on one database ledger, both series at once, "Increase ID" from one
+// start: the tags carry no identity twice, and every identity counted is counted on the
+// server and in its station's own record.
+void TwoStationsDatabase(const SScenarioContext& context)
+{
+    const char* connection = std::getenv("KORVEL_TEST_ODBC");
+    if (connection == nullptr || *connection == '\0') {
+        Log(L"skipped: KORVEL_TEST_ODBC names no database");
+        return;
+    }
+    constexpr size_t kTags = 12;
+    constexpr wchar_t kKind[] = L"Write EM4001 Format";
+    // A start of this run's own, far from any other run's on the same database.
+    const std::wstring start = HexId((1 + std::random_device()() % 0xFFFE) << 24);
+    SDatabaseStation stations[] = {{context, L"database-a", L"COM3"}, {context, L"database-b", L"COM4"}};
+    for (SDatabaseStation& station : stations) {
+        station.run.WriteFile(L"KorvelEM4305.ini", "[Ledger]\r\nConnection=" + std::string(connection) + "\r\n");
+        StartWithReader(station.run, station.ui,
+                        "latency-scale = 0.2\nfeeder t5577 every=6 count=" + std::to_string(kTags) + "\n");
+        Connect(station.ui, station.ui.WaitForPage(kConnect, L"Connect"), station.port);
+        station.page = OpenBatchPageForT55x7(station.ui);
+        TypeHexId(station.ui, station.page, start);
+        Tick(station.ui, station.page, kContinuous);
+        Tick(station.ui, station.page, kIncrease);
+    }
+    for (SDatabaseStation& station : stations)
+        station.ui.Click(station.ui.Control(station.page, kWriteToggle));
+    for (SDatabaseStation& station : stations)
+        AwaitSeriesStart(station, start);
+    for (SDatabaseStation& station : stations) {
+        HWND list = station.ui.Control(station.page, kMessages);
+        station.ui.WaitUntil(L"the tags of " + station.port + L" counted", std::to_wstring(kTags) + L" counter lines",
+                             [&] {
+                                 return std::ranges::count_if(station.ui.ListLines(list), [](const std::wstring& line) {
+                                            return line.starts_with(L"Tag counter: ");
+                                        }) == static_cast<long>(kTags);
+                             },
+                             60000);
+        for (const std::wstring& line : StopBatch(station.ui, station.page)) {
+            if (line.starts_with(L"Tag counter: "))
+                station.counted.push_back(line.substr(line.rfind(L' ') + 1));
+            station.passedOver += line.find(L"passed over: ") != std::wstring::npos ? 1 : 0;
+        }
+        station.ui.CloseProgram();
+    }
+    Log(L"passed over: " + std::to_wstring(stations[0].passedOver) + L" and " + std::to_wstring(stations[1].passedOver));
+    if (stations[0].passedOver + stations[1].passedOver == 0)
+        Fail(L"both series at once", L"identities passed over that the other station held", L"none");
+
+    COdbcLedger server(connection);
+    if (const std::optional<LedgerFailure> failure = server.Load())
+        Fail(L"the database ledger", L"read", failure->where + L": " + failure->reason);
+    std::vector<SReaderTrace> worlds;
+    for (const SDatabaseStation& station : stations) {
+        const std::wstring step = L"station " + station.port;
+        const SReaderTrace trace = ParseReaderTrace(station.run.ReadFile(kTraceFile));
+        const std::vector<SCountedTag> tags = CountedTagsInTrace(trace, step + L": trace");
+        if (tags.size() != station.counted.size())
+            Fail(step + L": trace", std::to_wstring(station.counted.size()) + L" tags counted",
+                 std::to_wstring(tags.size()));
+        ExpectTagsReadBack(step + L": trace", trace, tags);
+        CPlainRecordFolder unwritten(station.run.Folder() / L"records");
+        CFileLedger record(station.run.Folder() / L"records", unwritten, KORVEL_VERSION_TEXT);
+        if (const std::optional<LedgerFailure> failure = record.Load())
+            Fail(step + L": record", L"read", failure->where + L": " + failure->reason);
+        for (size_t i = 0; i < tags.size(); ++i) {
+            const std::wstring& id = station.counted[i];
+            Expect(step + L": counted tag " + std::to_wstring(i + 1), id, Widen(tags[i].id));
+            const std::optional<LedgerEntry> onServer = server.Find(ToUtf8(kKind), ToUtf8(id));
+            const std::optional<LedgerEntry> onRecord = record.Find(ToUtf8(kKind), ToUtf8(id));
+            if (!onServer || onServer->state != EntryState::Counted || onServer->port != ToUtf8(station.port))
+                Fail(step + L": " + id + L" on the server", L"counted at " + station.port, L"not so");
+            if (!onRecord || onRecord->state != EntryState::Counted)
+                Fail(step + L": " + id + L" in the station's record", L"counted", L"not so");
+        }
+        worlds.push_back(trace);
+    }
+    ExpectNoIdOnTwoTags(L"tags of both stations", worlds);
+}
+
 void PageCommands(const SScenarioContext& context)
 {
     CProgramRun run(context.binDir, L"page-commands");
@@ -776,6 +907,7 @@ void RunScenario(const std::wstring& name, const SScenarioContext& context)
         {L"guide", GuidePictures},
         {L"frame", Frame},
         {L"series-guards", SeriesGuards},
+        {L"two-stations-database", TwoStationsDatabase},
     };
     const auto found = scenarios.find(name);
     if (found == scenarios.end())

@@ -350,6 +350,13 @@ std::vector<std::wstring> CUiDriver::WaitForListLines(const std::wstring& step, 
     return lines;
 }
 
+std::optional<std::wstring> CUiDriver::MessageBoxText() const
+{
+    if (HWND box = FindMessageBox())
+        return Text(GetDlgItem(box, kMessageBoxTextId));
+    return std::nullopt;
+}
+
 void CUiDriver::AnswerMessageBox(const std::wstring& step, const std::wstring& expectedText,
                                  const std::wstring& expectedCaption, int button)
 {

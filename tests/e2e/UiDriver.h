@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
     std::vector<std::wstring> WaitForListLines(const std::wstring& step, HWND list, size_t count,
                                                DWORD timeoutMs = kTimeoutMs);
 
+    // The text of the program's message box, when one shows.
+    std::optional<std::wstring> MessageBoxText() const;
     // Waits for a message box of the program, checks its texts and presses a button (OK unless told).
     void AnswerMessageBox(const std::wstring& step, const std::wstring& expectedText,
                           const std::wstring& expectedCaption, int button = IDOK);
