@@ -7,6 +7,7 @@
 #include "tests/e2e/UiDriver.h"
 
 #include "ledger/FileLedger.h"
+#include "ledger/OdbcConnection.h"
 #include "ledger/OdbcLedger.h"
 #include "ledger/PlainRecordFolder.h"
 #include "res/Version.h"
@@ -778,7 +779,17 @@ struct SDatabaseStation {
     HWND page = nullptr;
     std::vector<std::wstring> counted; // the identities of its counter lines, in order
     size_t passedOver = 0;
+    std::wstring messages;             // the message list's lines
 };
+
+// What the operator and the record may show of the connection: nothing of its string, above
+// all not the password.
+void ExpectNoSecret(const std::wstring& step, const std::wstring& shown, const std::string& connection)
+{
+    const std::wstring password = Widen(ConnectionValue(connection, "Pwd").value_or(connection));
+    if (shown.find(password) != std::wstring::npos || shown.find(Widen(connection)) != std::wstring::npos)
+        Fail(step, L"neither the connection string nor its password", L"one of them shown");
+}
 
 // Write pressed on a station while the other may already hold the start: either the series
 // starts, or the box offers the next identity not issued, which the operator takes.
@@ -838,6 +849,7 @@ void TwoStationsDatabase(const SScenarioContext& context)
                              },
                              60000);
         for (const std::wstring& line : StopBatch(station.ui, station.page)) {
+            station.messages += line + L"\n";
             if (line.starts_with(L"Tag counter: "))
                 station.counted.push_back(line.substr(line.rfind(L' ') + 1));
             station.passedOver += line.find(L"passed over: ") != std::wstring::npos ? 1 : 0;
@@ -860,6 +872,10 @@ void TwoStationsDatabase(const SScenarioContext& context)
             Fail(step + L": trace", std::to_wstring(station.counted.size()) + L" tags counted",
                  std::to_wstring(tags.size()));
         ExpectTagsReadBack(step + L": trace", trace, tags);
+        ExpectNoSecret(step + L": message list", station.messages, connection);
+        for (const auto& file : std::filesystem::directory_iterator(station.run.Folder() / L"records"))
+            ExpectNoSecret(step + L": record " + file.path().filename().wstring(),
+                           Widen(station.run.ReadFile(L"records\\" + file.path().filename().wstring())), connection);
         CPlainRecordFolder unwritten(station.run.Folder() / L"records");
         CFileLedger record(station.run.Folder() / L"records", unwritten, KORVEL_VERSION_TEXT);
         if (const std::optional<LedgerFailure> failure = record.Load())
