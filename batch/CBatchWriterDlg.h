@@ -40,12 +40,6 @@ public:
         bool showsReadBacks;          // a "From File" batch shows every successful read-back
     };
 
-    CComboBox m_comboChipType;
-    CHexEdit m_editPassword;
-    CHexEdit m_editNewPassword;
-    CProgressCtrl m_progress;
-    CListBox m_listMsg;
-
     const CBatchSeries& Series() const { return m_series; }
 
     // A running series goes only when the operator says so, and then stops as Write stops it.
@@ -93,6 +87,9 @@ protected:
     // due next): their change handlers then leave them alone, and warn about nothing.
     bool FillingFields() const { return m_bFillingFields; }
 
+    CHexEdit m_editPassword;
+    CHexEdit m_editNewPassword;
+
 private:
     void OnOption(SeriesOption option);
     void OnReadToggle();
@@ -132,6 +129,9 @@ private:
 
     const PageValues& m_values;
     std::unique_ptr<CIdentityKind> m_kind;
+    CComboBox m_comboChipType;
+    CProgressCtrl m_progress;
+    CListBox m_listMsg;
     CStationRecord m_record;
     // The records folder the ledger of the running batch reads and writes; outlives the series' ledger.
     std::optional<CRecordFile> m_ledgerFolder;

@@ -4,6 +4,7 @@
 #include "batch/BatchPageControls.h"
 #include "batch/IdArithmetic.h"
 #include "batch/Utf8Text.h"
+#include "common/EditFieldBytes.h"
 #include "res/resource.h"
 
 #include <algorithm>
@@ -55,17 +56,17 @@ constexpr CBatchWriterDlg::PageValues kPageValues{
 // A decimal field, the hexadecimal field it fills, and its largest value.
 struct DecimalField {
     int decimal;
-    CHexEdit CFormatAnimalDlg::*hex;
+    int hex;
     int bytes;
     std::uint64_t largest;
     Warning tooLarge;
 };
 constexpr DecimalField kDecimalFields[] = {
-    {IDC_FMTAN_DECNATIONAL, &CFormatAnimalDlg::m_editHexNational, kNationalBytes, CAnimalIdentityKind::kNationalCodeMax,
+    {IDC_FMTAN_DECNATIONAL, IDC_FMTAN_HEXNATIONAL, kNationalBytes, CAnimalIdentityKind::kNationalCodeMax,
      {L"国内代码不能大于274877906943/National Code can't greater than 274877906943!", kBatchErrorCaption}},
-    {IDC_FMTAN_DECCOUNTRY, &CFormatAnimalDlg::m_editHexCountry, kCountryBytes, CAnimalIdentityKind::kCountryCodeMax,
+    {IDC_FMTAN_DECCOUNTRY, IDC_FMTAN_HEXCOUNTRY, kCountryBytes, CAnimalIdentityKind::kCountryCodeMax,
      {L"国家代码不能大于1023/Country Code can't greater than 1023!", kBatchErrorCaption}},
-    {IDC_FMTAN_DECUSER, &CFormatAnimalDlg::m_editHexUser, kUserBytes, CAnimalIdentityKind::kUserDataMax,
+    {IDC_FMTAN_DECUSER, IDC_FMTAN_HEXUSER, kUserBytes, CAnimalIdentityKind::kUserDataMax,
      {L"尾数不能大于16777215/User data can't greater than 16777215!", kBatchErrorCaption}},
 };
 constexpr int kDecimalNationalChars = 12;
@@ -176,17 +177,17 @@ void CFormatAnimalDlg::OnDecimalChanged(UINT id)
                                     [id](const DecimalField& f) { return f.decimal == static_cast<int>(id); });
     if (FillingFields() || ::GetFocus() != GetDlgItem(field->decimal))
         return;
-    CHexEdit& hex = this->*field->hex;
+    const HWND hex = GetDlgItem(field->hex);
     const std::wstring text = GetDlgItemText(field->decimal);
     if (text.empty()) {
-        hex.SetWindowText(L"");
+        ::SetWindowTextW(hex, L"");
         return;
     }
     const DecimalIdValue value = DecimalTextToNumber(WideToUtf8(text), field->largest);
     if (value.tooLarge)
         Warn(field->tooLarge);
     const Em4001Id bytes = Em4001IdFromNumber(value.value);
-    hex.SetBytes(bytes.data() + bytes.size() - field->bytes, field->bytes);
+    SetBytes(hex, bytes.data() + bytes.size() - field->bytes, field->bytes);
 }
 
 // Fields

@@ -15,13 +15,6 @@ class CFormatAnimalDlg : public CBatchWriterDlg {
 public:
     explicit CFormatAnimalDlg(HWND parent = nullptr);
 
-    CHexEdit m_editHexNational;
-    CHexEdit m_editHexCountry;
-    CHexEdit m_editHexUser;
-    CDecEdit m_editDecNational;
-    CDecEdit m_editDecCountry;
-    CDecEdit m_editDecUser;
-
 protected:
     BOOL OnInitDialog() override;
     bool OnCommand(UINT id, UINT code) override;
@@ -36,4 +29,11 @@ private:
     void OnDecimalChanged(UINT id);
     bool CaptureRecord(const Warning (&messages)[3], IdentityBytes& record);
     void ShowNationalCode(const unsigned char* national);
+
+    CHexEdit m_editHexNational;
+    CHexEdit m_editHexCountry;
+    CHexEdit m_editHexUser;
+    CDecEdit m_editDecNational;
+    CDecEdit m_editDecCountry;
+    CDecEdit m_editDecUser;
 };

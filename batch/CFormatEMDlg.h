@@ -15,11 +15,6 @@ class CFormatEMDlg : public CBatchWriterDlg {
 public:
     explicit CFormatEMDlg(HWND parent = nullptr);
 
-    CHexEdit m_editHexID;
-    CDecEdit m_editDecID;
-    CDisplayEdit m_editDec3;
-    CDisplayEdit m_editDec4;
-
 protected:
     BOOL OnInitDialog() override;
     bool OnCommand(UINT id, UINT code) override;
@@ -34,4 +29,9 @@ private:
     void OnDecimalIdChanged();
     bool CaptureId(IdentityBytes& id);
     void ShowId(const unsigned char* id);
+
+    CHexEdit m_editHexID;
+    CDecEdit m_editDecID;
+    CDisplayEdit m_editDec3;
+    CDisplayEdit m_editDec4;
 };

@@ -4,6 +4,8 @@
 // A list box control, usually a dialog's, held by its handle.
 class CListBox : public CWindow {
 public:
+    using CWindow::CWindow;
+
     int AddString(const wchar_t* text) { return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
     int GetCount() const { return static_cast<int>(SendMessage(LB_GETCOUNT)); }
     int GetTopIndex() const { return static_cast<int>(SendMessage(LB_GETTOPINDEX)); }

@@ -15,9 +15,9 @@ public:
     explicit CAnimalIDDlg(HWND parent = nullptr);
     ~CAnimalIDDlg() override;
 
-    BOOL m_bRunning = FALSE;
-    // The latest worker, kept until it has ended and the next one starts, or the window goes.
-    HANDLE m_hWorker = nullptr;
+    bool IsRunning() const { return m_bRunning != FALSE; }
+    // The latest reading worker's thread (nullptr when none is left), to wait on it.
+    HANDLE Worker() const { return m_hWorker; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -37,6 +37,9 @@ private:
     // texts it sends meanwhile are handled), then releases its handle and record.
     void FinishWorker();
 
+    BOOL m_bRunning = FALSE;
+    // The latest worker, kept until it has ended and the next one starts, or the window goes.
+    HANDLE m_hWorker = nullptr;
     std::unique_ptr<AnimalReadParam> m_pWorkerParam;
     CHexEdit m_editCountry;
     CHexEdit m_editTrailer;

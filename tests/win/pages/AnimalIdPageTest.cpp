@@ -86,13 +86,14 @@ protected:
         reader->animal = kAnswer;
     }
     void Tick() const { page->SendMessage(WM_TIMER, 1); }
-    bool WorkerRunning() const { return page->m_hWorker != nullptr && ::WaitForSingleObject(page->m_hWorker, 0) == WAIT_TIMEOUT; }
+    bool WorkerRunning() const { return page->Worker() != nullptr && ::WaitForSingleObject(page->Worker(), 0) == WAIT_TIMEOUT; }
     // Lets the latest worker finish, handling the texts it sends to the page.
     void WaitForWorker() const
     {
         const DWORD start = ::GetTickCount();
         while (WorkerRunning() && ::GetTickCount() - start < 5000) {
-            ::MsgWaitForMultipleObjects(1, &page->m_hWorker, FALSE, 50, QS_ALLINPUT);
+            const HANDLE worker = page->Worker();
+            ::MsgWaitForMultipleObjects(1, &worker, FALSE, 50, QS_ALLINPUT);
             Pump();
         }
         ASSERT_FALSE(WorkerRunning()) << "the worker hangs";
@@ -123,7 +124,7 @@ TEST_F(AnimalIdPageTest, IsShownIdleWithItsLabelAndEmptyFields)
     EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"ISO11874/85");
     EXPECT_EQ(page->GetParent(), Splitter().GetPane(0, 0));
     EXPECT_EQ(Caption(), L"Start");
-    EXPECT_FALSE(page->m_bRunning);
+    EXPECT_FALSE(page->IsRunning());
     ExpectFields(L"", L"", L"");
     EXPECT_TRUE(reader->calls.empty());
 }
@@ -171,7 +172,7 @@ TEST_F(AnimalIdPageTest, DisconnectedReadDoesNothingStartRefusesStopStillWorks)
     Click(IDC_ANIMALID_START);
     EXPECT_EQ(Tip(), L"Port is not open !");
     EXPECT_EQ(Caption(), L"Start");
-    EXPECT_FALSE(page->m_bRunning);
+    EXPECT_FALSE(page->IsRunning());
     PumpFor(1000); // no timer was set
     EXPECT_TRUE(reader->calls.empty());
 
@@ -184,15 +185,15 @@ TEST_F(AnimalIdPageTest, StartTogglesWithPauseAndStopReturnsToIdle)
 {
     Click(IDC_ANIMALID_START);
     EXPECT_EQ(Caption(), L"Pause");
-    EXPECT_TRUE(page->m_bRunning);
+    EXPECT_TRUE(page->IsRunning());
     Click(IDC_ANIMALID_START);
     EXPECT_EQ(Caption(), L"Start");
-    EXPECT_FALSE(page->m_bRunning);
+    EXPECT_FALSE(page->IsRunning());
 
     Click(IDC_ANIMALID_START);
     Click(IDC_ANIMALID_STOP);
     EXPECT_EQ(Caption(), L"Start");
-    EXPECT_FALSE(page->m_bRunning);
+    EXPECT_FALSE(page->IsRunning());
     Click(IDC_ANIMALID_STOP);
     EXPECT_EQ(Caption(), L"Start");
     EXPECT_TRUE(reader->calls.empty());
@@ -240,10 +241,10 @@ TEST_F(AnimalIdPageTest, TickWhileAWorkerReadsStartsNoneAndReaderCallsNeverOverl
     CSlowAnimalReads slow(300);
     Tick();
     ASSERT_TRUE(WorkerRunning());
-    const HANDLE first = page->m_hWorker;
+    const HANDLE first = page->Worker();
     Tick();
     Tick();
-    EXPECT_EQ(page->m_hWorker, first);
+    EXPECT_EQ(page->Worker(), first);
 
     // The single read waits for the worker's read at the gate instead of overlapping it.
     Click(IDC_ANIMALID_READ);
@@ -263,11 +264,11 @@ TEST_F(AnimalIdPageTest, EachWorkerHandleIsClosedWhenTheNextWorkerStarts)
     for (int i = 0; i < 5; ++i) {
         Tick();
         WaitForWorker();
-        const HANDLE previous = page->m_hWorker;
+        const HANDLE previous = page->Worker();
         Tick();
         // Closed, or its slot reused at once by the new worker's handle.
         DWORD flags = 0;
-        EXPECT_TRUE(page->m_hWorker == previous || !::GetHandleInformation(previous, &flags));
+        EXPECT_TRUE(page->Worker() == previous || !::GetHandleInformation(previous, &flags));
         WaitForWorker();
     }
     EXPECT_EQ(reader->CallsOf("ReadAnimalID").size(), 10u);
@@ -288,7 +289,7 @@ TEST_F(AnimalIdPageTest, PageSwitchWhileAWorkerReadsWaitsForItAndNothingIsWritte
 
     // The worker finished its read (and beep) before the window was gone.
     EXPECT_EQ(reader->calls, kReadAndBeep);
-    EXPECT_EQ(old->m_hWorker, nullptr);
+    EXPECT_EQ(old->Worker(), nullptr);
     EXPECT_EQ(old->GetSafeHwnd(), nullptr);
     auto* em4001 = dynamic_cast<CEM4001Dlg*>(Page());
     ASSERT_NE(em4001, nullptr);

@@ -2,7 +2,9 @@
 // A batch writer page as its tests drive it: the controls of the batch writing cycle,
 // which both batch writer pages share.
 #include "common/Settings.h"
+#include "framework/ListBox.h"
 #include "framework/ModulePath.h"
+#include "framework/ProgressCtrl.h"
 #include "res/resource.h"
 #include "tests/win/pages/FileDialogAnswerer.h"
 #include "tests/win/pages/PageFixture.h"
@@ -63,15 +65,19 @@ protected:
         this->page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BATCH_CHIPTYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
     }
     void Tick(UINT_PTR timer) const { this->page->SendMessage(WM_TIMER, timer); }
+    CListBox MessageList() const { return CListBox(this->page->GetDlgItem(IDC_BATCH_MSGLIST)); }
     std::vector<std::wstring> Lines() const
     {
+        const CListBox list = MessageList();
         std::vector<std::wstring> lines;
-        for (int i = 0; i < this->page->m_listMsg.GetCount(); ++i)
-            lines.push_back(this->page->m_listMsg.GetText(i));
+        for (int i = 0; i < list.GetCount(); ++i)
+            lines.push_back(list.GetText(i));
         return lines;
     }
-    std::wstring LastLine() const { return this->page->m_listMsg.GetText(this->page->m_listMsg.GetCount() - 1); }
-    int ProgressPos() const { return this->page->m_progress.GetPos(); }
+    std::wstring LastLine() const { return MessageList().GetText(MessageList().GetCount() - 1); }
+    // The page's one progress bar.
+    CProgressCtrl Progress() const { return CProgressCtrl(::FindWindowExW(this->page->m_hWnd, nullptr, PROGRESS_CLASSW, nullptr)); }
+    int ProgressPos() const { return Progress().GetPos(); }
     std::vector<bool> Options() const
     {
         std::vector<bool> states;

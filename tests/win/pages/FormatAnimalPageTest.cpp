@@ -71,19 +71,20 @@ protected:
 TEST_F(FormatAnimalPageTest, OpensWithItsLabelSortedChipTypesLimitsAndTheFocusOnTheNationalCode)
 {
     EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"Fomat Animal");
-    ASSERT_EQ(page->m_comboChipType.GetCount(), 3);
-    EXPECT_EQ(page->m_comboChipType.GetLBText(0), L"EM4305");
-    EXPECT_EQ(page->m_comboChipType.GetLBText(1), L"HITAG_S");
-    EXPECT_EQ(page->m_comboChipType.GetLBText(2), L"T55X7");
-    EXPECT_EQ(page->m_comboChipType.GetCurSel(), 0);
+    const CComboBox chipType = Combo(IDC_BATCH_CHIPTYPE);
+    ASSERT_EQ(chipType.GetCount(), 3);
+    EXPECT_EQ(chipType.GetLBText(0), L"EM4305");
+    EXPECT_EQ(chipType.GetLBText(1), L"HITAG_S");
+    EXPECT_EQ(chipType.GetLBText(2), L"T55X7");
+    EXPECT_EQ(chipType.GetCurSel(), 0);
     EXPECT_EQ(Options(), std::vector<bool>(5, false));
-    const std::pair<CEdit*, unsigned> limits[] = {
-        {&page->m_editHexNational, 10}, {&page->m_editHexCountry, 4}, {&page->m_editHexUser, 6},
-        {&page->m_editPassword, 8},     {&page->m_editNewPassword, 8}, {&page->m_editDecNational, 12},
-        {&page->m_editDecCountry, 4},   {&page->m_editDecUser, 8},
+    const std::pair<int, unsigned> limits[] = {
+        {IDC_FMTAN_HEXNATIONAL, 10}, {IDC_FMTAN_HEXCOUNTRY, 4},  {IDC_FMTAN_HEXUSER, 6},
+        {IDC_BATCH_PASSWORD, 8},     {IDC_BATCH_NEWPASSWORD, 8}, {IDC_FMTAN_DECNATIONAL, 12},
+        {IDC_FMTAN_DECCOUNTRY, 4},   {IDC_FMTAN_DECUSER, 8},
     };
     for (const auto& [field, limit] : limits)
-        EXPECT_EQ(field->GetLimitText(), limit);
+        EXPECT_EQ(LimitText(field), limit);
     EXPECT_EQ(::GetFocus(), page->GetDlgItem(IDC_FMTAN_HEXNATIONAL));
     EXPECT_EQ(ProgressPos(), 0);
     EXPECT_TRUE(Lines().empty());

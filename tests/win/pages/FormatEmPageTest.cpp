@@ -36,22 +36,23 @@ protected:
         for (const wchar_t c : chars)
             ::SendMessageW(edit, WM_CHAR, c, 1);
     }
-    int ProgressMax() const { return static_cast<int>(::SendMessageW(page->m_progress.m_hWnd, PBM_GETRANGE, FALSE, 0)); }
+    int ProgressMax() const { return static_cast<int>(Progress().SendMessage(PBM_GETRANGE, FALSE)); }
 };
 
 TEST_F(FormatEmPageTest, OpensWithItsLabelSortedChipTypesAndLimits)
 {
     EXPECT_EQ(FieldText(ID_TB_ACTION_VALUE), L"Fomat EM");
-    ASSERT_EQ(page->m_comboChipType.GetCount(), 3);
-    EXPECT_EQ(page->m_comboChipType.GetLBText(0), L"EM4305");
-    EXPECT_EQ(page->m_comboChipType.GetLBText(1), L"HITAG_S");
-    EXPECT_EQ(page->m_comboChipType.GetLBText(2), L"T55X7");
-    EXPECT_EQ(page->m_comboChipType.GetCurSel(), 0);
+    const CComboBox chipType = Combo(IDC_BATCH_CHIPTYPE);
+    ASSERT_EQ(chipType.GetCount(), 3);
+    EXPECT_EQ(chipType.GetLBText(0), L"EM4305");
+    EXPECT_EQ(chipType.GetLBText(1), L"HITAG_S");
+    EXPECT_EQ(chipType.GetLBText(2), L"T55X7");
+    EXPECT_EQ(chipType.GetCurSel(), 0);
     EXPECT_EQ(Options(), std::vector<bool>(5, false));
-    EXPECT_EQ(page->m_editHexID.GetLimitText(), 10u);
-    EXPECT_EQ(page->m_editPassword.GetLimitText(), 8u);
-    EXPECT_EQ(page->m_editNewPassword.GetLimitText(), 8u);
-    EXPECT_EQ(page->m_editDecID.GetLimitText(), 13u);
+    EXPECT_EQ(LimitText(IDC_FMTEM_HEXID), 10u);
+    EXPECT_EQ(LimitText(IDC_BATCH_PASSWORD), 8u);
+    EXPECT_EQ(LimitText(IDC_BATCH_NEWPASSWORD), 8u);
+    EXPECT_EQ(LimitText(IDC_FMTEM_DECID), 13u);
     EXPECT_EQ(ProgressPos(), 0);
     EXPECT_TRUE(Lines().empty());
 }
@@ -327,7 +328,7 @@ TEST_F(FormatEmPageTest, ContinuousReadCountsNewTagsMarksTheHundredthAndStopsOnR
     EXPECT_EQ(lines[99], L"Tag counter: 100");
     EXPECT_EQ(lines[100], L"===============");
     EXPECT_EQ(lines[101], L"Tag counter: 1");
-    EXPECT_GT(page->m_listMsg.GetTopIndex(), 0);
+    EXPECT_GT(MessageList().GetTopIndex(), 0);
 
     Press(IDC_BATCH_READ);
     EXPECT_EQ(LastLine(), L"停止连续读标签。/Stop reading.");

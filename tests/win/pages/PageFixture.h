@@ -35,6 +35,7 @@ protected:
     bool Enabled(int id) const { return ::IsWindowEnabled(page->GetDlgItem(id)) != FALSE; }
     bool Checked(int id) const { return page->IsDlgButtonChecked(id) == BST_CHECKED; }
     CComboBox Combo(int id) const { return CComboBox(page->GetDlgItem(id)); }
+    UINT LimitText(int id) const { return static_cast<UINT>(::SendDlgItemMessageW(page->m_hWnd, id, EM_GETLIMITTEXT, 0, 0)); }
 
     std::optional<CScriptedReader> reader;
     PageClass* page = nullptr;
