@@ -23,14 +23,7 @@ CProgramRun::CProgramRun(SInPlace, fs::path folder) : m_folder(std::move(folder)
 
 CProgramRun::~CProgramRun()
 {
-    if (m_process.hProcess) {
-        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(m_process.hProcess, 1);
-            WaitForSingleObject(m_process.hProcess, 5000);
-        }
-        CloseHandle(m_process.hThread);
-        CloseHandle(m_process.hProcess);
-    }
+    CloseProcess();
     if (!m_ownsFolder)
         return;
     std::error_code ignored;
@@ -66,8 +59,28 @@ std::string CProgramRun::ReadFile(const std::wstring& fileName) const
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void CProgramRun::CloseProcess()
+{
+    if (!m_process.hProcess)
+        return;
+    if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_process.hProcess, 1);
+        WaitForSingleObject(m_process.hProcess, 5000);
+    }
+    CloseHandle(m_process.hThread);
+    CloseHandle(m_process.hProcess);
+    m_process = {};
+}
+
+void CProgramRun::Terminate()
+{
+    Log(L"terminate pid " + std::to_wstring(m_process.dwProcessId));
+    CloseProcess();
+}
+
 void CProgramRun::Start()
 {
+    CloseProcess();
     const fs::path exe = m_folder / L"KorvelEM4305.exe";
     std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
     STARTUPINFOW startup{};

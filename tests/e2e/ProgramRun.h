@@ -23,13 +23,18 @@ public:
     std::string ReadFile(const std::wstring& fileName) const;
     const std::filesystem::path& Folder() const { return m_folder; }
 
+    // Starts the program; again after it ended, in the same folder.
     void Start();
+    // Ends the program at once, as a power failure would, and waits until it is gone.
+    void Terminate();
     DWORD Pid() const { return m_process.dwProcessId; }
     bool HasExited(DWORD* exitCode) const;
     // Waits for the process to end on its own; false on timeout.
     bool WaitForExit(DWORD timeoutMs) const;
 
 private:
+    void CloseProcess();
+
     std::filesystem::path m_binDir;
     std::filesystem::path m_folder;
     bool m_ownsFolder = true;

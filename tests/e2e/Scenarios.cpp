@@ -278,6 +278,16 @@ HWND Connect(CUiDriver& ui, HWND portPage, const std::wstring& port = L"COM3")
     return portPage;
 }
 
+// Connects, and starts an increasing batch on T55X7 tags from the first ID; returns the page.
+HWND StartIncreasingSeries(CUiDriver& ui, std::uint64_t firstId)
+{
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    HWND page = OpenBatchPageForT55x7(ui);
+    TypeHexId(ui, page, HexId(firstId));
+    StartIncreasingBatch(ui, page);
+    return page;
+}
+
 void StartupWithoutLibrary(const SScenarioContext& context)
 {
     CProgramRun run(context.binDir, L"startup-without-library");
@@ -511,10 +521,7 @@ void InjectedFailures(const SScenarioContext& context)
                     "latency-scale = 0.2\nseed = 7\nfeeder t5577 every=8 count=20\n"
                     "fail ReadEM4001 share=0.2\nfail ATA5567_WriteEM4001 share=0.2\n"
                     "remove ATA5567_WriteEM4001 every=7\n");
-    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
-    HWND page = OpenBatchPageForT55x7(ui);
-    TypeHexId(ui, page, HexId(kFirstId));
-    StartIncreasingBatch(ui, page);
+    HWND page = StartIncreasingSeries(ui, kFirstId);
     // The feeder is done when the reads find no tag after the twentieth.
     ui.WaitUntil(L"all 20 tags fed", L"reads of an empty antenna after tag 20", [&] {
         const SReaderTrace trace = ParseReaderTrace(run.ReadFile(kTraceFile));
@@ -572,10 +579,7 @@ void Demo(const SScenarioContext& context)
     CProgramRun run(context.binDir, L"demo");
     CUiDriver ui(run);
     StartWithReader(run, ui, "latency-scale = 0.2\nfeeder t5577 every=6 count=10\n");
-    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
-    HWND page = OpenBatchPageForT55x7(ui);
-    TypeHexId(ui, page, HexId(kFirstId));
-    StartIncreasingBatch(ui, page);
+    HWND page = StartIncreasingSeries(ui, kFirstId);
     HWND list = ui.Control(page, kMessages);
     ui.WaitForListLines(L"ten fed tags", list, 10, 60000);
     ui.SaveScreenshot(Screenshot(context, L"demo", L"main-window"));
@@ -755,6 +759,41 @@ void SeriesGuards(const SScenarioContext& context)
     ui.CloseProgram(true);
 }
 
+// The station's records as the program reads them when a series starts.
+class CRecordsRead {
+public:
+    CRecordsRead(const CProgramRun& run, const std::wstring& step)
+        : m_folder(run.Folder() / L"records"), m_unwritten(m_folder), m_ledger(m_folder, m_unwritten, KORVEL_VERSION_TEXT)
+    {
+        if (const auto failure = m_ledger.Load())
+            Fail(step, L"the records folder read", failure->where + L": " + failure->reason);
+    }
+    // The latest entry of an EM4001 ID.
+    std::optional<LedgerEntry> Issued(const std::wstring& id) const
+    {
+        return m_ledger.Find("Write EM4001 Format", ToUtf8(id));
+    }
+
+private:
+    std::filesystem::path m_folder;
+    CPlainRecordFolder m_unwritten; // never written: the ledger is only read
+    CFileLedger m_ledger;
+};
+
+// The box that offers the next identity not issued in place of an issued start.
+constexpr wchar_t kIssuedAt[] = L"此标识已发放/This identity was already issued: ";
+constexpr wchar_t kStartFromNext[] = L"从下一个未发放的标识开始？/Start from the next identity not issued: ";
+
+// The box's text, as the records' latest entry of the start names its time and station.
+std::wstring IssuedStartQuestion(const LedgerEntry& issued, const std::wstring& next)
+{
+    wchar_t when[32] = {};
+    std::swprintf(when, std::size(when), L"%04d-%02d-%02d %02d:%02d:%02d", issued.time.year, issued.time.month,
+                  issued.time.day, issued.time.hour, issued.time.minute, issued.time.second);
+    return kIssuedAt + Widen(issued.identity) + L"\n时间/When (UTC): " + when + L"\n位置/Where: " +
+           Widen(issued.station + " " + issued.port) + L"\n" + kStartFromNext + next;
+}
+
 // The EM4001 IDs the tags of every world carry at the end; an ID on two tags fails the step.
 void ExpectNoIdOnTwoTags(const std::wstring& step, const std::vector<SReaderTrace>& worlds)
 {
@@ -803,8 +842,7 @@ void AwaitSeriesStart(SDatabaseStation& station, const std::wstring& start)
     }, CUiDriver::kTimeoutMs, CUiDriver::EBoxes::Awaited);
     if (!box)
         return;
-    if (!box->starts_with(L"此标识已发放/This identity was already issued: " + start) ||
-        box->find(L"/Start from the next identity not issued: ") == std::wstring::npos)
+    if (!box->starts_with(kIssuedAt + start) || box->find(kStartFromNext) == std::wstring::npos)
         Fail(step, L"the box offering the next identity not issued after " + start, *box);
     station.ui.AnswerMessageBox(step + L": take the next identity", *box, kAppTitle, IDYES);
     station.ui.WaitForToolbarField(step + L": the series runs", kTipField, L"写ID卡/Format to ID mode");
@@ -876,15 +914,12 @@ void TwoStationsDatabase(const SScenarioContext& context)
         for (const auto& file : std::filesystem::directory_iterator(station.run.Folder() / L"records"))
             ExpectNoSecret(step + L": record " + file.path().filename().wstring(),
                            Widen(station.run.ReadFile(L"records\\" + file.path().filename().wstring())), connection);
-        CPlainRecordFolder unwritten(station.run.Folder() / L"records");
-        CFileLedger record(station.run.Folder() / L"records", unwritten, KORVEL_VERSION_TEXT);
-        if (const std::optional<LedgerFailure> failure = record.Load())
-            Fail(step + L": record", L"read", failure->where + L": " + failure->reason);
+        const CRecordsRead record(station.run, step + L": record");
         for (size_t i = 0; i < tags.size(); ++i) {
             const std::wstring& id = station.counted[i];
             Expect(step + L": counted tag " + std::to_wstring(i + 1), id, Widen(tags[i].id));
             const std::optional<LedgerEntry> onServer = server.Find(ToUtf8(kKind), ToUtf8(id));
-            const std::optional<LedgerEntry> onRecord = record.Find(ToUtf8(kKind), ToUtf8(id));
+            const std::optional<LedgerEntry> onRecord = record.Issued(id);
             if (!onServer || onServer->state != EntryState::Counted || onServer->port != ToUtf8(station.port))
                 Fail(step + L": " + id + L" on the server", L"counted at " + station.port, L"not so");
             if (!onRecord || onRecord->state != EntryState::Counted)
@@ -893,6 +928,55 @@ void TwoStationsDatabase(const SScenarioContext& context)
         worlds.push_back(trace);
     }
     ExpectNoIdOnTwoTags(L"tags of both stations", worlds);
+}
+
+// The program ended mid-series, as by a power failure, and started again on the same records:
+// "Continuous" and "Increase ID" from the series' first identity again. The box offers the
+// identity after every one issued; Yes starts from there, and no identity ends on two tags.
+void KilledAndRestarted(const SScenarioContext& context)
+{
+    constexpr std::uint64_t kFirstId = 0x0200000001;
+    CProgramRun run(context.binDir, L"killed-and-restarted");
+    SReaderTrace before;
+    {
+        CUiDriver ui(run);
+        StartWithReader(run, ui, "latency-scale = 0.2\nfeeder t5577 every=6\n");
+        HWND page = StartIncreasingSeries(ui, kFirstId);
+        ui.WaitForListLines(L"the first series writes", ui.Control(page, kMessages), 6, 60000);
+        run.Terminate();
+        before = ParseReaderTrace(run.ReadFile(kTraceFile));
+    }
+    // Every identity a write gave a tag is issued, and the box will offer the first one after them.
+    const CRecordsRead records(run, L"records after the program ended");
+    std::uint64_t next = kFirstId;
+    while (records.Issued(HexId(next)))
+        ++next;
+    for (const STraceCall& call : before.calls)
+        if (call.entry == "ATA5567_WriteEM4001" && !records.Issued(Widen(call.values.at("id"))))
+            Fail(L"records after the program ended", L"every identity written issued",
+                 Widen(call.values.at("id")) + L" written, not on record");
+    const std::optional<LedgerEntry> first = records.Issued(HexId(kFirstId));
+    if (!first)
+        Fail(L"records after the program ended", L"the first identity issued", L"not on record");
+
+    CUiDriver ui(run);
+    run.Start();
+    ui.WaitForMainWindow();
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    HWND page = OpenBatchPageForT55x7(ui);
+    TypeHexId(ui, page, HexId(kFirstId));
+    Tick(ui, page, kContinuous);
+    Tick(ui, page, kIncrease);
+    ui.Click(ui.Control(page, kWriteToggle));
+    ui.AnswerMessageBox(L"Write from the first identity again", IssuedStartQuestion(*first, HexId(next)), kAppTitle,
+                        IDYES);
+    ui.WaitForToolbarField(L"the series goes on: tip", kTipField, L"写ID卡/Format to ID mode");
+    ui.WaitForText(L"the series goes on: the field", ui.Control(page, kHexId), HexId(next));
+    const auto lines = ui.WaitForListLines(L"the series goes on", ui.Control(page, kMessages), 4, 60000);
+    Expect(L"the series goes on: first counter line", L"Tag counter: 1 " + HexId(next), lines.front());
+    StopBatch(ui, page);
+    ui.CloseProgram();
+    ExpectNoIdOnTwoTags(L"tags of both runs", {before, ParseReaderTrace(run.ReadFile(kTraceFile))});
 }
 
 void PageCommands(const SScenarioContext& context)
@@ -924,6 +1008,7 @@ void RunScenario(const std::wstring& name, const SScenarioContext& context)
         {L"frame", Frame},
         {L"series-guards", SeriesGuards},
         {L"two-stations-database", TwoStationsDatabase},
+        {L"killed-and-restarted", KilledAndRestarted},
     };
     const auto found = scenarios.find(name);
     if (found == scenarios.end())
