@@ -87,6 +87,7 @@ bool CBatchEngine::StartFromFileBatch(const std::vector<std::string>& idList, co
         return false;
     StartBatch(BatchRun::FromFileBatch, m_kind.IdentityFromListEntry(idList.front()), settings);
     m_idList = &idList;
+    m_listPosition = 0;
     m_increase = false;
     return true;
 }
@@ -182,21 +183,29 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
         if (m_increase)
             m_kind.Increase(m_current);
     } else {
-        const std::string& entry = (*m_idList)[static_cast<std::size_t>(m_tagCounter)];
         ++m_tagCounter;
-        result.lines.push_back(m_kind.CounterLine(m_run, m_tagCounter, entry));
-        if (static_cast<std::size_t>(m_tagCounter) == m_idList->size()) {
-            Stop();
+        result.lines.push_back(m_kind.CounterLine(m_run, m_tagCounter, (*m_idList)[m_listPosition]));
+        result.listEntry = static_cast<long long>(m_listPosition) + 1;
+        m_lastWritten = m_current;
+        if (!NextListEntry())
             result.outcome = TickOutcome::ListFinished;
-        } else {
-            m_lastWritten = m_current;
-            m_current = m_kind.IdentityFromListEntry((*m_idList)[static_cast<std::size_t>(m_tagCounter)]);
-        }
+        result.listPosition = static_cast<long long>(m_listPosition);
     }
     if (result.outcome == TickOutcome::Counted)
         m_lastTagCheck.Remember();
     result.tagCounter = m_tagCounter;
     return result;
+}
+
+// The list's next entry becomes due; at the list's end the run ends.
+bool CBatchEngine::NextListEntry()
+{
+    if (++m_listPosition == m_idList->size()) {
+        Stop();
+        return false;
+    }
+    m_current = m_kind.IdentityFromListEntry((*m_idList)[m_listPosition]);
+    return true;
 }
 
 // Whether the tag on the antenna is left without a write, and why: the tag just written must

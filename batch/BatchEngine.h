@@ -47,6 +47,10 @@ struct TickResult {
     IdentityBytes written;
     // The tag counter after the tick.
     long long tagCounter = 0;
+    // A list batch: the number from 1 of the entry written (Counted, ListFinished), and the
+    // entries done after the tick, counted or skipped.
+    long long listEntry = 0;
+    long long listPosition = 0;
 };
 
 struct SingleReadResult {
@@ -98,6 +102,11 @@ public:
     const IdentityBytes& CurrentIdentity() const { return m_current; }
     // An increasing batch: the identity due went out elsewhere; the next one becomes due.
     void PassOver() { m_kind.Increase(m_current); }
+    // A list batch: the entries done, counted or skipped; the one at this index is due.
+    std::size_t ListPosition() const { return m_listPosition; }
+    // A list batch: the entry due is not written and the next one becomes due; false when it
+    // was the last, and the run has ended.
+    bool SkipListEntry() { return NextListEntry(); }
 
 private:
     TickResult TickContinuousRead();
@@ -106,6 +115,7 @@ private:
     bool ReadUpTo(int attempts, std::vector<unsigned char>& buffer);
     bool Verifies(const std::vector<unsigned char>& buffer, const IdentityBytes& identity) const;
     void StartBatch(BatchRun run, const IdentityBytes& first, const WriteSettings& settings);
+    bool NextListEntry();
 
     CReaderGate& m_reader;
     const CIdentityKind& m_kind;
@@ -113,6 +123,7 @@ private:
     WriteSettings m_settings;
     bool m_increase = false;
     const std::vector<std::string>* m_idList = nullptr;
+    std::size_t m_listPosition = 0;
     IdentityBytes m_current;
     IdentityBytes m_lastWritten;
     std::vector<unsigned char> m_lastRead;

@@ -17,6 +17,8 @@ constexpr wchar_t kRecordReason[] = L"原因/Reason: ";
 constexpr wchar_t kLedgerNotRead[] = L"无法读取已发放的标识/The identities already issued cannot be read.";
 constexpr wchar_t kLedgerWhere[] = L"位置/Where: ";
 constexpr char kPassedOver[] = "标识已发放，跳过/Identity already issued, passed over: ";
+constexpr char kEntrySkipped[] = "条目已发放，跳过/Entry already issued, skipped: ";
+constexpr char kIssuedEntryWrittenAgain[] = "issued list entry written again";
 
 std::string Utf8(const std::u8string& text)
 {
@@ -39,6 +41,11 @@ std::wstring RecordFailureText(const CIdentityKind& kind, const IdentityBytes* w
     text.append(L"\n").append(kRecordFile).append(failure.path);
     text.append(L"\n").append(kRecordReason).append(failure.reason);
     return text;
+}
+
+RecordFailure AsRecordFailure(const std::optional<LedgerFailure>& failure)
+{
+    return failure ? RecordFailure{failure->where, failure->reason} : RecordFailure{};
 }
 
 } // namespace
@@ -105,12 +112,12 @@ void CBatchSeries::CancelList()
     m_options.fromFile = false;
 }
 
-std::optional<std::vector<std::string>> CBatchSeries::LoadList(const std::filesystem::path& file, const CLedger* ledger)
+std::optional<std::vector<std::string>> CBatchSeries::LoadList(const std::filesystem::path& file)
 {
     const std::optional<IdListContent> content = ReadIdListContent(file, m_kind.ListLineLength());
     if (!content)
         return std::nullopt;
-    IdListReview review = ReviewIdList(*content, m_kind, ledger);
+    IdListReview review = ReviewIdList(*content, m_kind, m_ledger.get());
     m_list.clear();
     m_listLines.clear();
     for (IdListEntry& entry : review.entries) {
@@ -146,6 +153,18 @@ LedgerEntry CBatchSeries::Entry(const IdentityBytes& identity, EntryState state)
     return Entry(WrittenTagRow(m_kind, identity), state);
 }
 
+LedgerEntry CBatchSeries::DueEntry(EntryState state) const
+{
+    RecordRow row = WrittenTagRow(m_kind, m_engine.CurrentIdentity());
+    if (m_engine.Run() == BatchRun::FromFileBatch) {
+        const std::size_t due = m_engine.ListPosition();
+        row.listEntry = static_cast<long long>(due) + 1;
+        row.listLine = m_listLines.at(due);
+        row.listFile = m_listName;
+    }
+    return Entry(std::move(row), state);
+}
+
 // The row's entry, stamped like the record's rows, in this series' chip and run.
 LedgerEntry CBatchSeries::Entry(RecordRow row, EntryState state) const
 {
@@ -162,7 +181,7 @@ std::optional<std::wstring> CBatchSeries::RecordOverride(const IdentityBytes& id
     LedgerEntry entry = Entry(identity, EntryState::Override);
     entry.note = note;
     if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry))
-        return RecordFailureText(m_kind, nullptr, false, RecordFailure{failure->where, failure->reason});
+        return RecordFailureText(m_kind, nullptr, false, AsRecordFailure(failure));
     return std::nullopt;
 }
 
@@ -171,6 +190,16 @@ std::optional<LedgerEntry> CBatchSeries::Issued(const IdentityBytes& identity) c
     if (!m_ledger)
         return std::nullopt;
     return m_ledger->Find(m_kind.RecordPageName(), m_kind.Recorded(identity).hex);
+}
+
+std::vector<std::size_t> CBatchSeries::IssuedListEntries() const
+{
+    std::vector<std::size_t> issued;
+    for (std::size_t position = 0; position < m_list.size(); ++position) {
+        if (Issued(m_kind.IdentityFromListEntry(m_list[position])))
+            issued.push_back(position);
+    }
+    return issued;
 }
 
 IdentityBytes CBatchSeries::NextNotIssued(IdentityBytes identity) const
@@ -234,7 +263,7 @@ void CBatchSeries::StopOnRecordFailure(const RecordFailure& failure, SeriesTick&
     m_engine.Stop();
     m_status.Stop(true);
     tick.end = SeriesEnd::RecordFailed;
-    tick.failure = RecordFailureText(m_kind, &tick.written, true, failure);
+    tick.failure = RecordFailureText(m_kind, tick.written.empty() ? nullptr : &tick.written, true, failure);
 }
 
 // Runs
@@ -253,11 +282,16 @@ void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
     m_reserveDue = m_ledger && m_options.increase;
 }
 
-void CBatchSeries::StartListBatch()
+void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, IssuedEntries what)
 {
     m_engine.StartFromFileBatch(m_list, Settings());
     m_status.Start(ListTotal());
     BeginRun();
+    m_listIssued.assign(m_list.size(), false);
+    for (const std::size_t position : issued)
+        m_listIssued.at(position) = true;
+    m_writeIssued = what == IssuedEntries::WriteAgain;
+    m_reserveDue = m_ledger != nullptr;
 }
 
 void CBatchSeries::Stop(StopReason reason)
@@ -324,32 +358,74 @@ SeriesTick CBatchSeries::Tick()
 
 // The reservation is kept before the identity goes onto any tag, so that a power cut after
 // the write still leaves it issued. An increasing batch takes the next identity in place of
-// one issued elsewhere.
+// one issued elsewhere, a list batch the next entry.
 bool CBatchSeries::ReserveDue(SeriesTick& tick)
 {
+    const bool list = m_engine.Run() == BatchRun::FromFileBatch;
     for (;;) {
-        const LedgerEntry entry = Entry(m_engine.CurrentIdentity(), EntryState::Reserved);
+        if (list && m_listIssued[m_engine.ListPosition()]) {
+            if (m_writeIssued)
+                return OverrideDue(tick);
+            if (!SkipDue(tick))
+                return false;
+            continue;
+        }
+        const LedgerEntry entry = DueEntry(EntryState::Reserved);
         std::optional<LedgerFailure> failure;
         switch (m_ledger->Reserve(entry, failure)) {
         case Reservation::Reserved:
             m_reserveDue = false;
             return true;
         case Reservation::Taken:
-            tick.lines.push_back(kPassedOver + entry.identity);
-            m_engine.PassOver();
-            tick.nextIdentity = m_engine.CurrentIdentity();
+            if (list) {
+                const IdListEntry due = ListEntry(m_engine.ListPosition());
+                const std::string line = std::to_string(due.line);
+                tick.lines.push_back(kEntrySkipped + due.text + "（第 " + line + " 行/line " + line + "）");
+                if (!SkipDue(tick))
+                    return false;
+            } else {
+                tick.lines.push_back(kPassedOver + entry.identity);
+                m_engine.PassOver();
+                tick.nextIdentity = m_engine.CurrentIdentity();
+            }
             break;
         case Reservation::Failed:
-            m_reserveDue = false;
-            EndRun(StopReason::RecordFailure);
-            m_engine.Stop();
-            m_status.Stop(true);
-            tick.end = SeriesEnd::RecordFailed;
-            tick.failure = RecordFailureText(m_kind, nullptr, true,
-                                             RecordFailure{failure ? failure->where : L"", failure ? failure->reason : L""});
+            StopOnRecordFailure(AsRecordFailure(failure), tick);
             return false;
         }
     }
+}
+
+// The ledger would refuse to reserve an identity it holds: the operator's override stands for
+// the reservation, and is kept before the write as the reservation is.
+bool CBatchSeries::OverrideDue(SeriesTick& tick)
+{
+    LedgerEntry entry = DueEntry(EntryState::Override);
+    entry.note = kIssuedEntryWrittenAgain;
+    if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry)) {
+        StopOnRecordFailure(AsRecordFailure(failure), tick);
+        return false;
+    }
+    m_reserveDue = false;
+    return true;
+}
+
+bool CBatchSeries::SkipDue(SeriesTick& tick)
+{
+    m_status.Skip();
+    const bool more = m_engine.SkipListEntry();
+    tick.listPosition = static_cast<long long>(m_engine.ListPosition());
+    if (!more)
+        FinishList(tick);
+    return more;
+}
+
+void CBatchSeries::FinishList(SeriesTick& tick)
+{
+    EndRun(StopReason::Finish);
+    m_status.Finish();
+    tick.end = SeriesEnd::ListFinished;
+    m_options.fromFile = false;
 }
 
 // The tag is on record before its counter line shows. Failing that, it is not counted on
@@ -376,18 +452,16 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
         return;
     RecordRow row = CountedTagRow(m_kind, BatchRun::FromFileBatch, result);
     row.listFile = m_listName;
-    row.listLine = m_listLines.at(static_cast<std::size_t>(result.tagCounter - 1));
+    row.listLine = m_listLines.at(static_cast<std::size_t>(result.listEntry - 1));
     if (const std::optional<RecordFailure> failure = RecordTag(std::move(row), EntryState::Counted)) {
         StopOnRecordFailure(*failure, tick);
         return;
     }
     m_status.Count(m_kind.Recorded(result.written).hex, NowMs());
     tick.lines.insert(tick.lines.end(), result.lines.begin(), result.lines.end());
-    tick.listPosition = result.tagCounter;
-    if (result.outcome == TickOutcome::ListFinished) {
-        EndRun(StopReason::Finish);
-        m_status.Finish();
-        tick.end = SeriesEnd::ListFinished;
-        m_options.fromFile = false;
-    }
+    tick.listPosition = result.listPosition;
+    if (result.outcome == TickOutcome::ListFinished)
+        FinishList(tick);
+    else
+        m_reserveDue = m_ledger != nullptr;
 }

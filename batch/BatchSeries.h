@@ -1,5 +1,6 @@
 #pragma once
 #include "batch/BatchEngine.h"
+#include "batch/IdList.h"
 #include "batch/IdentityKind.h"
 #include "batch/ProductionRecord.h"
 #include "batch/RecordFile.h"
@@ -61,7 +62,7 @@ struct SeriesTick {
     std::optional<std::vector<unsigned char>> tagRead;
     // A continuous batch after a count: the identity due next.
     std::optional<IdentityBytes> nextIdentity;
-    // A list batch after a count on record: the entries counted so far.
+    // A list batch whose position moved: the entries done so far, counted or skipped.
     std::optional<long long> listPosition;
     // The identity a batch counted.
     IdentityBytes written;
@@ -69,6 +70,9 @@ struct SeriesTick {
     // The error box's text when the record failed.
     std::wstring failure;
 };
+
+// What a list batch does with the entries the ledger held as issued when it started.
+enum class IssuedEntries { Skip, WriteAgain };
 
 // A production series of one batch writer page, without its window: the options and their
 // rules, the passwords, the ID list, the runs of the batch engine, and the production
@@ -94,11 +98,14 @@ public:
     // The operator chose no list file: "From File" goes off.
     void CancelList();
     // Loads the ID list file: the lines to show after the file's name (the total, then what
-    // the list holds that is not written or was issued before, as far as ledger knows; it
-    // may be null), or nothing when it cannot be read. An empty list turns "From File" off.
-    std::optional<std::vector<std::string>> LoadList(const std::filesystem::path& file, const CLedger* ledger = nullptr);
+    // the list holds that is not written or was issued before, as far as the ledger opened
+    // knows), or nothing when it cannot be read. An empty list turns "From File" off.
+    std::optional<std::vector<std::string>> LoadList(const std::filesystem::path& file);
     bool HasList() const { return !m_list.empty(); }
     long long ListTotal() const { return static_cast<long long>(m_list.size()); }
+    IdListEntry ListEntry(std::size_t position) const { return {m_list.at(position), m_listLines.at(position)}; }
+    // The positions in the list of the entries the ledger holds as issued, in list order.
+    std::vector<std::size_t> IssuedListEntries() const;
 
     // The error box's text when the record cannot be kept; nothing when it can.
     std::optional<std::wstring> OpenRecord();
@@ -117,7 +124,10 @@ public:
 
     void StartContinuousRead();
     void StartContinuousBatch(const IdentityBytes& first);
-    void StartListBatch();
+    // Writes the list's entries in order, each reserved on the ledger before its first write;
+    // one issued elsewhere meanwhile is skipped with a line. issued (IssuedListEntries) are
+    // skipped without a line, or written again with the operator's override on the ledger.
+    void StartListBatch(const std::vector<std::size_t>& issued = {}, IssuedEntries what = IssuedEntries::Skip);
     // Ends the run; a batch's end goes on the ledger with why it ended.
     void Stop(StopReason reason = StopReason::Stop);
     // One tick of the running run. A continuous batch's counter line ends with the identity
@@ -139,10 +149,17 @@ private:
     std::optional<RecordFailure> RecordTag(RecordRow row, EntryState state);
     void StopOnRecordFailure(const RecordFailure& failure, SeriesTick& tick);
     // Reserves the identity due before its first write, passing over those issued elsewhere;
-    // false when the run stopped.
+    // false when the run stopped or finished.
     bool ReserveDue(SeriesTick& tick);
+    // A list entry the operator chose to write again; false when the run stopped.
+    bool OverrideDue(SeriesTick& tick);
+    // The list entry due is done without a tag; false when it was the last.
+    bool SkipDue(SeriesTick& tick);
+    void FinishList(SeriesTick& tick);
     // The ledger's entry of identity in this state, stamped as the record stamps its rows.
     LedgerEntry Entry(const IdentityBytes& identity, EntryState state) const;
+    // The ledger's entry of the identity due, with its list entry in a list batch.
+    LedgerEntry DueEntry(EntryState state) const;
     LedgerEntry Entry(RecordRow row, EntryState state) const;
     // A batch's start and end on the ledger, so that an interrupted run can be told from a finished one.
     void BeginRun();
@@ -161,6 +178,8 @@ private:
     std::vector<std::string> m_list;
     std::vector<long long> m_listLines; // the file's line number of each entry of m_list
     std::string m_listName; // the list file's name, as the record shows it
+    std::vector<bool> m_listIssued; // by list position: issued when the running list batch started
+    bool m_writeIssued = false;     // and the operator chose to write those again
     CBatchEngine m_engine;
     CSeriesStatus m_status;
 };

@@ -49,6 +49,12 @@ constexpr wchar_t kIssuedWhen[] = L"时间/When (UTC): ";
 constexpr wchar_t kIssuedWhere[] = L"位置/Where: ";
 constexpr wchar_t kStartFromNext[] = L"从下一个未发放的标识开始？/Start from the next identity not issued: ";
 constexpr wchar_t kWriteSameAnyway[] = L"仍然给每个标签写入此标识？/Write this identity on every tag all the same?";
+constexpr wchar_t kIssuedEntries[] = L"清单中已发放的条目/Entries of the list already issued: ";
+constexpr wchar_t kSkipIssuedEntries[] = L"跳过这些条目？/Skip these entries?";
+constexpr wchar_t kIssuedEntriesChoice[] =
+    L"是：跳过；否：仍然写入；取消：不开始/Yes: skip them; No: write them anyway; Cancel: start nothing";
+// How many issued entries the box names before it says there are more.
+constexpr std::size_t kNamedIssuedEntries = 5;
 
 // When and where the ledger's entry was made, as a box shows it.
 std::wstring IssuedText(const LedgerEntry& entry)
@@ -196,6 +202,8 @@ void CBatchWriterDlg::LoadIdList()
         ShowOptions();
         return;
     }
+    // The list is checked against the ledger as far as it can be read now; Write reads it again.
+    OpenSeriesLedger();
     const std::optional<std::vector<std::string>> lines = m_series.LoadList(*path);
     if (!lines) {
         Warn({m_values.fileOpenFailed, kBatchErrorCaption});
@@ -326,7 +334,11 @@ bool CBatchWriterDlg::StartBatch()
     } else {
         if (!CaptureFromFileInputs() || !OpenLedger())
             return false;
-        m_series.StartListBatch();
+        const std::vector<std::size_t> issued = m_series.IssuedListEntries();
+        const std::optional<IssuedEntries> what = AskAboutIssuedEntries(issued);
+        if (!what)
+            return false;
+        m_series.StartListBatch(issued, *what);
     }
     EnableBatchRunControls(m_hWnd, false, m_series.Options().chip);
     SetTimer(BatchTimerId(m_series.Run()), BatchTimerInterval(m_series.Run()));
@@ -358,14 +370,19 @@ bool CBatchWriterDlg::AcceptIdentity(const IdentityBytes& identity)
 // name with the folder as the station's copy.
 bool CBatchWriterDlg::OpenLedger()
 {
-    m_ledgerFolder.emplace(CRecordFile::Configured());
-    auto records = std::make_unique<CFileLedger>(m_ledgerFolder->Folder(), *m_ledgerFolder, KORVEL_VERSION_TEXT);
-    const std::string connection = WideToUtf8(ReadTextSetting(L"Ledger", L"Connection", L""));
-    if (const std::optional<std::wstring> failure = m_series.OpenLedger(MakeLedger(connection, std::move(records)))) {
+    if (const std::optional<std::wstring> failure = OpenSeriesLedger()) {
         ShowError(*failure);
         return false;
     }
     return true;
+}
+
+std::optional<std::wstring> CBatchWriterDlg::OpenSeriesLedger()
+{
+    m_ledgerFolder.emplace(CRecordFile::Configured());
+    auto records = std::make_unique<CFileLedger>(m_ledgerFolder->Folder(), *m_ledgerFolder, KORVEL_VERSION_TEXT);
+    const std::string connection = WideToUtf8(ReadTextSetting(L"Ledger", L"Connection", L""));
+    return m_series.OpenLedger(MakeLedger(connection, std::move(records)));
 }
 
 // An increasing batch offers the next identity not issued in place of an issued start; the
@@ -393,6 +410,31 @@ bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first)
     first = next;
     FillSilently([&] { ShowNextIdentity(first); });
     return true;
+}
+
+// A list that holds entries already issued (a run that stopped halfway, another station's)
+// skips them at Yes; No writes them again, with the override on the ledger; Cancel starts nothing.
+std::optional<IssuedEntries> CBatchWriterDlg::AskAboutIssuedEntries(const std::vector<std::size_t>& issued)
+{
+    if (issued.empty())
+        return IssuedEntries::Skip;
+    std::wstring question = kIssuedEntries + std::to_wstring(issued.size());
+    for (std::size_t i = 0; i < std::min(issued.size(), kNamedIssuedEntries); ++i) {
+        const IdListEntry entry = m_series.ListEntry(issued[i]);
+        const std::wstring line = std::to_wstring(entry.line);
+        question.append(L"\n第 " + line + L" 行/Line " + line + L": ").append(Utf8ToWide(entry.text));
+    }
+    if (issued.size() > kNamedIssuedEntries)
+        question.append(L"\n…");
+    question.append(L"\n").append(kSkipIssuedEntries).append(L"\n").append(kIssuedEntriesChoice);
+    switch (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        return IssuedEntries::Skip;
+    case IDNO:
+        return IssuedEntries::WriteAgain;
+    default:
+        return std::nullopt;
+    }
 }
 
 // The passwords; the identities come from the list, which must not be empty.

@@ -102,7 +102,9 @@ private:
     bool AcceptIdentity(const IdentityBytes& identity);
     bool StartBatch();
     bool OpenLedger();
+    std::optional<std::wstring> OpenSeriesLedger();
     bool ConfirmIssuedStart(IdentityBytes& first);
+    std::optional<IssuedEntries> AskAboutIssuedEntries(const std::vector<std::size_t>& issued);
     void SingleWrite();
     void ShowTick(BatchRun run, const SeriesTick& tick);
     void StopBatch(BatchRun run);

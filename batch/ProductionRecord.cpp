@@ -40,9 +40,8 @@ RecordRow CountedTagRow(const CIdentityKind& kind, BatchRun run, const TickResul
 {
     RecordRow row = WrittenTagRow(kind, tick.written);
     row.counter = tick.tagCounter;
-    // The counter counts the list's entries from the first, so it is the entry's number.
     if (run == BatchRun::FromFileBatch)
-        row.listEntry = tick.tagCounter;
+        row.listEntry = tick.listEntry;
     return row;
 }
 

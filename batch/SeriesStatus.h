@@ -11,7 +11,7 @@ struct SeriesStatus {
     long long written = 0;    // tags counted in this run
     int perMinute = 0;        // tags counted in the last sixty seconds
     std::string lastWritten;  // the identity counted last, in hexadecimal; empty before the first
-    long long listPosition = 0; // a "From File" run: entries counted so far,
+    long long listPosition = 0; // a "From File" run: entries done so far, counted or skipped,
     long long listTotal = 0;    // of the list's entries; 0 in any other run
     bool recordFailed = false;  // the run stopped because a tag could not be put on record
 };
@@ -23,6 +23,8 @@ public:
     // listTotal: the entries of a "From File" run, 0 for a "Continuous" one.
     void Start(long long listTotal);
     void Count(const std::string& identityHex, std::uint64_t nowMs);
+    // A list entry is done without a tag: it was issued before.
+    void Skip() { ++m_status.listPosition; }
     // Ends a running run; one already ended stays as it ended.
     void Stop(bool recordFailed = false);
     void Finish();

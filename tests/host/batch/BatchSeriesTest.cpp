@@ -36,9 +36,20 @@ public:
         return std::nullopt;
     }
 
+    // A station's stamp, for a ledger that keeps its files by day, station and port.
+    void Stamp(RecordRow& row) const override
+    {
+        if (stamps) {
+            row.time = RecordTime{2026, 12, 17, 8, 0, 0, 0};
+            row.computer = "STATION-1";
+            row.port = "COM3";
+        }
+    }
+
     std::vector<RecordRow> rows;
     std::size_t failAt = std::numeric_limits<std::size_t>::max();
     std::optional<RecordFailure> openFailure;
+    bool stamps = false;
 };
 
 // A ledger in memory that can be made to refuse reading or reserving.
@@ -96,6 +107,11 @@ LedgerEntry CountedElsewhere(const std::string& identity)
     return entry;
 }
 
+SeriesOptions Options(ChipType chip, bool password, bool changePassword, bool continuous, bool increase, bool fromFile)
+{
+    return {chip, password, changePassword, continuous, increase, fromFile};
+}
+
 class BatchSeriesTest : public ::testing::Test {
 protected:
     BatchSeriesTest() { sim::FillEntryTable(m_table); }
@@ -128,16 +144,24 @@ protected:
         return file;
     }
 
-    // Ticks until the run ends or maxTicks pass; the ticks that counted a tag.
-    std::vector<SeriesTick> RunTicks(int maxTicks)
+    // Ticks until the run ends or maxTicks pass; the ticks that counted a tag, added a line or
+    // ended the run.
+    std::vector<SeriesTick> RunTicks(int maxTicks) { return RunTicks(m_series, maxTicks); }
+    static std::vector<SeriesTick> RunTicks(CBatchSeries& series, int maxTicks)
     {
         std::vector<SeriesTick> counted;
-        for (int tick = 0; tick < maxTicks && m_series.Run() != BatchRun::None; ++tick) {
-            SeriesTick result = m_series.Tick();
-            if (!result.written.empty())
+        for (int tick = 0; tick < maxTicks && series.Run() != BatchRun::None; ++tick) {
+            SeriesTick result = series.Tick();
+            if (!result.written.empty() || !result.lines.empty() || result.end != SeriesEnd::Running)
                 counted.push_back(std::move(result));
         }
         return counted;
+    }
+
+    void ChooseList(CBatchSeries& series, const std::string& content)
+    {
+        series.ChangeOptions(Options(ChipType::T55x7, false, false, false, false, true), SeriesOption::FromFile);
+        ASSERT_TRUE(series.LoadList(WriteList(content)));
     }
 
     // Gives the series a ledger holding the identities counted elsewhere.
@@ -165,11 +189,6 @@ protected:
     CBatchSeries m_series{m_gate, kKind, m_record, " data."};
     fs::path m_dir;
 };
-
-SeriesOptions Options(ChipType chip, bool password, bool changePassword, bool continuous, bool increase, bool fromFile)
-{
-    return {chip, password, changePassword, continuous, increase, fromFile};
-}
 
 } // namespace
 
@@ -361,6 +380,109 @@ TEST_F(BatchSeriesTest, ALedgerThatCannotBeReadOrWrittenKeepsEveryTagBlank)
                             L"记录文件/Record file: R:\\records\\journal.csv\n"
                             L"原因/Reason: The disk is full.");
     EXPECT_TRUE(m_record.rows.empty());
+
+    ChooseList(m_series, "0123456789\n");
+    m_series.StartListBatch();
+    EXPECT_EQ(m_series.Tick().failure, tick.failure) << "a list entry is not written unreserved either";
+    EXPECT_EQ(sim::TraceLines(), callsBefore);
+    EXPECT_EQ(m_series.Run(), BatchRun::None);
+}
+
+// A list run stopped halfway, and the program started again on the same records folder: the
+// entries counted are skipped and the rest written in order, counted from 1 again, each with
+// its own entry number and file line.
+TEST_F(BatchSeriesTest, AListRunResumesAfterTheEntriesCountedBeforeARestart)
+{
+    const std::string list = "0123456789\nshort\nAAAAAAAAAA\n0000000007\n00000000FF\n";
+    const fs::path records = m_dir / "records";
+    CPlainRecordFolder folder(records);
+    m_record.stamps = true;
+    ChooseList(m_series, list);
+    ASSERT_EQ(m_series.OpenLedger(std::make_unique<CFileLedger>(records, folder, "1.0.1")), std::nullopt);
+    m_series.StartListBatch();
+    int counted = 0;
+    for (int tick = 0; tick < 500 && counted < 2; ++tick)
+        counted += m_series.Tick().lines.empty() ? 0 : 1;
+    m_series.Stop();
+    ASSERT_EQ(counted, 2);
+
+    CTestRecord record;
+    record.stamps = true;
+    CBatchSeries restarted{m_gate, kKind, record, " data."};
+    ChooseList(restarted, list);
+    auto ledger = std::make_unique<CFileLedger>(records, folder, "1.0.1");
+    const CFileLedger& kept = *ledger;
+    ASSERT_EQ(restarted.OpenLedger(std::move(ledger)), std::nullopt);
+    const std::vector<std::size_t> issued = restarted.IssuedListEntries();
+    EXPECT_EQ(issued, (std::vector<std::size_t>{0, 1}));
+    restarted.StartListBatch(issued, IssuedEntries::Skip);
+    const std::vector<SeriesTick> ticks = RunTicks(restarted, 500);
+
+    EXPECT_EQ(Lines(ticks), (std::vector<std::string>{"Tag counter:  1 0000000007", "Tag counter:  2 00000000FF"}));
+    EXPECT_EQ(ticks.front().listPosition, 3) << "the skipped entries are done";
+    EXPECT_EQ(ticks.back().end, SeriesEnd::ListFinished);
+    const char* written[] = {"0000000007", "00000000FF"};
+    const long long entries[] = {3, 4}, lines[] = {4, 5};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::optional<LedgerEntry> entry = kept.Find(kKind.RecordPageName(), written[i]);
+        ASSERT_TRUE(entry.has_value()) << written[i];
+        EXPECT_EQ(entry->state, EntryState::Counted);
+        EXPECT_EQ(entry->counter, static_cast<long long>(i + 1));
+        EXPECT_EQ(entry->listEntry, entries[i]);
+        EXPECT_EQ(entry->listLine, lines[i]);
+        EXPECT_EQ(entry->listFile, "ids.txt");
+    }
+    const SeriesStatus status = restarted.Status();
+    EXPECT_EQ(status.state, SeriesState::Finished);
+    EXPECT_EQ(status.written, 2);
+    EXPECT_EQ(status.listPosition, 4);
+}
+
+// Entries another station issues during the run are skipped with a line naming them; when the
+// last one is, the list finishes without a tag.
+TEST_F(BatchSeriesTest, AListEntryIssuedElsewhereDuringTheRunIsSkippedWithItsLine)
+{
+    ChooseList(m_series, "0123456789\nAAAAAAAAAA\n\n0000000007\n");
+    CTestLedger& ledger = UseLedger();
+    m_series.StartListBatch();
+    ledger.memory.Record(CountedElsewhere("AAAAAAAAAA"));
+    ledger.memory.Record(CountedElsewhere("0000000007"));
+    const std::vector<SeriesTick> ticks = RunTicks(500);
+
+    EXPECT_EQ(Lines(ticks), (std::vector<std::string>{
+                                "Tag counter:  1 0123456789",
+                                "条目已发放，跳过/Entry already issued, skipped: AAAAAAAAAA（第 2 行/line 2）",
+                                "条目已发放，跳过/Entry already issued, skipped: 0000000007（第 4 行/line 4）",
+                            }));
+    EXPECT_EQ(ticks.back().end, SeriesEnd::ListFinished);
+    EXPECT_EQ(ticks.back().listPosition, 3);
+    EXPECT_EQ(m_series.Run(), BatchRun::None);
+    EXPECT_FALSE(m_series.Options().fromFile);
+    EXPECT_EQ(ledger.Identities(EntryState::Counted), std::vector<std::string>{"0123456789"});
+    EXPECT_EQ(ledger.Identities(EntryState::Reserved), std::vector<std::string>{"0123456789"});
+    EXPECT_EQ(ledger.memory.Entries().back().state, EntryState::RunStop);
+    EXPECT_EQ(ledger.memory.Entries().back().note, StopNote(StopReason::Finish));
+}
+
+// Written again at the operator's word: no reservation, which the ledger would refuse, but one
+// override per entry, on the ledger before the entry's write.
+TEST_F(BatchSeriesTest, IssuedListEntriesWrittenAgainCarryOneOverrideEach)
+{
+    ChooseList(m_series, "0123456789\nAAAAAAAAAA\n0000000007\n");
+    CTestLedger& ledger = UseLedger({"AAAAAAAAAA"});
+    const std::vector<std::size_t> issued = m_series.IssuedListEntries();
+    ASSERT_EQ(issued, std::vector<std::size_t>{1});
+    m_series.StartListBatch(issued, IssuedEntries::WriteAgain);
+    RunTicks(500);
+
+    EXPECT_EQ(ledger.Identities(EntryState::Counted),
+              (std::vector<std::string>{"0123456789", "AAAAAAAAAA", "0000000007"}));
+    EXPECT_EQ(ledger.Identities(EntryState::Reserved), (std::vector<std::string>{"0123456789", "0000000007"}));
+    EXPECT_EQ(ledger.Identities(EntryState::Override), std::vector<std::string>{"AAAAAAAAAA"});
+    const auto override = std::find_if(ledger.memory.Entries().begin(), ledger.memory.Entries().end(),
+                                       [](const LedgerEntry& entry) { return entry.state == EntryState::Override; });
+    EXPECT_EQ(override->listLine, 2);
+    EXPECT_EQ(override->note, "issued list entry written again");
 }
 
 TEST_F(BatchSeriesTest, ACountedTagTheLedgerCannotKeepStopsTheRunWithoutItsCounterLine)

@@ -85,6 +85,7 @@ TEST(ProductionRecord, ListBatchRowOfAnAnimalIdCarriesItsCodesInDecimalAndTheEnt
     // National code 0123456789 (4886718345), country 0384 (900), both flags, user data ABCDEF.
     tick.written = kind.IdentityFromListEntry("01234567890384ABCDEF");
     tick.tagCounter = 3;
+    tick.listEntry = 5; // two entries before it were skipped
     RecordRow row = CountedTagRow(kind, BatchRun::FromFileBatch, tick);
     row.time = kTime;
     row.computer = "牧场-1";
@@ -92,7 +93,7 @@ TEST(ProductionRecord, ListBatchRowOfAnAnimalIdCarriesItsCodesInDecimalAndTheEnt
     row.chip = ChipType::HitagS;
     row.listFile = "耳标 \"春\",2026.txt";
     EXPECT_EQ(RecordLine(row), "2026-03-07T04:05:09.042Z,牧场-1,COM0,Write AnimalID Format,HITAG_S,"
-                               "01234567890384ABCDEF,900,4886718345,3,3,\"耳标 \"\"春\"\",2026.txt\"," +
+                               "01234567890384ABCDEF,900,4886718345,3,5,\"耳标 \"\"春\"\",2026.txt\"," +
                                    kCountedSuffix);
 }
 

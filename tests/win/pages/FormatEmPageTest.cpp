@@ -495,23 +495,49 @@ TEST_F(FormatEmPageTest, FromFileBatchWritesEveryListEntryOnceAndFinishes)
     ::DeleteFileW(path.c_str());
 }
 
-TEST_F(FormatEmPageTest, StoppedListBatchStartsAgainFromTheFirstEntry)
+// A list run stopped halfway: at the next Write a box names the entries already issued. Cancel
+// starts nothing, No writes them again (the override is on the ledger), Yes skips them.
+TEST_F(FormatEmPageTest, StoppedListBatchOffersToSkipTheEntriesAlreadyWritten)
 {
-    const std::wstring path = WriteListFile("0123456789\nAAAAAAAAAA\n");
+    const std::wstring path = WriteListFile("0123456789\n\nAAAAAAAAAA\n");
     LoadList(path);
     Press(IDC_BATCH_WRITE);
     Tick(2);
     ASSERT_EQ(ProgressPos(), 1);
-
     Press(IDC_BATCH_WRITE);
     EXPECT_EQ(ProgressPos(), 0);
     EXPECT_EQ(LastLine(), L"停止写标签。/Stop writting");
     EXPECT_TRUE(Checked(IDC_BATCH_CHECK_FROMFILE));
+    Press(IDC_BATCH_CHECK_FROMFILE);
+    LoadList(path);
+    EXPECT_EQ(LastLine(), L"已发行的条目：1（第 1 行）/Entries already issued: 1 (line 1)");
 
+    boxes.Answer(IDCANCEL);
     Press(IDC_BATCH_WRITE);
+    ASSERT_EQ(boxes.Texts(), std::vector<std::wstring>{L"清单中已发放的条目/Entries of the list already issued: 1\n"
+                                                        L"第 1 行/Line 1: 0123456789\n"
+                                                        L"跳过这些条目？/Skip these entries?\n"
+                                                        L"是：跳过；否：仍然写入；取消：不开始/Yes: skip them; No: "
+                                                        L"write them anyway; Cancel: start nothing"});
+    EXPECT_FALSE(Checked(IDC_BATCH_WRITE));
+    EXPECT_EQ(page->Series().Run(), BatchRun::None);
+
+    boxes.Answer(IDNO);
+    Press(IDC_BATCH_WRITE);
+    reader->tag = kOtherId;
     Tick(2);
     EXPECT_EQ(LastLine(), L"Tag counter:  1 0123456789");
-    EXPECT_EQ(Written("WriteEM4001"), (std::vector<Bytes>{kId0123456789, kId0123456789}));
+    Press(IDC_BATCH_WRITE);
+
+    boxes.Answer(IDYES);
+    Press(IDC_BATCH_WRITE);
+    reader->tag = kOtherId;
+    Tick(2);
+    EXPECT_EQ(LastLine(), L"标签写完了/Finish Writting!");
+    EXPECT_EQ(Lines().end()[-2], L"Tag counter:  1 AAAAAAAAAA");
+    EXPECT_EQ(ProgressPos(), 2);
+    EXPECT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(Written("WriteEM4001"), (std::vector<Bytes>{kId0123456789, kId0123456789, Bytes(5, 0xAA)}));
     ::DeleteFileW(path.c_str());
 }
 
