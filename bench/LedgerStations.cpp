@@ -33,13 +33,6 @@ constexpr unsigned long long kRunWindow = 1ull << 24;
 
 const CEm4001IdentityKind kKind;
 
-std::string IdentityText(unsigned long long identity)
-{
-    char text[17];
-    std::snprintf(text, sizeof text, "%010llX", identity);
-    return text;
-}
-
 IdentityBytes Bytes(unsigned long long identity)
 {
     IdentityBytes bytes(5);
@@ -154,6 +147,13 @@ void ReadJournals(const fs::path& folder, const Sink& sink)
 }
 
 } // namespace
+
+std::string IdentityText(unsigned long long identity)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%010llX", identity);
+    return text;
+}
 
 unsigned long long FreshStart()
 {

@@ -23,6 +23,8 @@ struct LedgerStationsSetup {
 
 // A start no other run on the table shares, as setups of different runs need.
 unsigned long long FreshStart();
+// An EM4001 identity as the ledger keeps it: ten hexadecimal digits.
+std::string IdentityText(unsigned long long identity);
 
 struct LedgerStationsProperty {
     std::string name;
