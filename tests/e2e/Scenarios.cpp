@@ -7,6 +7,7 @@
 #include "tests/e2e/UiDriver.h"
 
 #include "ledger/FileLedger.h"
+#include "ledger/Journal.h"
 #include "ledger/OdbcConnection.h"
 #include "ledger/OdbcLedger.h"
 #include "ledger/PlainRecordFolder.h"
@@ -24,6 +25,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -759,11 +761,11 @@ void SeriesGuards(const SScenarioContext& context)
     ui.CloseProgram(true);
 }
 
-// The station's records as the program reads them when a series starts.
+// A records folder as the program reads it when a series starts.
 class CRecordsRead {
 public:
-    CRecordsRead(const CProgramRun& run, const std::wstring& step)
-        : m_folder(run.Folder() / L"records"), m_unwritten(m_folder), m_ledger(m_folder, m_unwritten, KORVEL_VERSION_TEXT)
+    CRecordsRead(const std::filesystem::path& folder, const std::wstring& step)
+        : m_folder(folder), m_unwritten(m_folder), m_ledger(m_folder, m_unwritten, KORVEL_VERSION_TEXT)
     {
         if (const auto failure = m_ledger.Load())
             Fail(step, L"the records folder read", failure->where + L": " + failure->reason);
@@ -805,10 +807,13 @@ void ExpectNoIdOnTwoTags(const std::wstring& step, const std::vector<SReaderTrac
     Log(std::to_wstring(carriers.size()) + L" tags carry an EM4001 ID, each its own");
 }
 
-// A station of the database scenario: the program in a folder of its own, its settings naming
-// the database, its own simulated reader on its own port.
-struct SDatabaseStation {
-    SDatabaseStation(const SScenarioContext& context, const std::wstring& name, const std::wstring& port)
+// The tags each station's series counts.
+constexpr size_t kStationTags = 12;
+
+// A station of the two-station scenarios: the program in a folder of its own with its settings,
+// its own simulated reader on its own port.
+struct SStation {
+    SStation(const SScenarioContext& context, const std::wstring& name, const std::wstring& port)
         : run(context.binDir, name), ui(run), port(port)
     {
     }
@@ -832,7 +837,7 @@ void ExpectNoSecret(const std::wstring& step, const std::wstring& shown, const s
 
 // Write pressed on a station while the other may already hold the start: either the series
 // starts, or the box offers the next identity not issued, which the operator takes.
-void AwaitSeriesStart(SDatabaseStation& station, const std::wstring& start)
+void AwaitSeriesStart(SStation& station, const std::wstring& start)
 {
     const std::wstring step = L"Write on " + station.port;
     std::optional<std::wstring> box;
@@ -848,42 +853,43 @@ void AwaitSeriesStart(SDatabaseStation& station, const std::wstring& start)
     station.ui.WaitForToolbarField(step + L": the series runs", kTipField, L"写ID卡/Format to ID mode");
 }
 
-// Two program instances on one database ledger, both series at once, "Increase ID" from one
-// start: the tags carry no identity twice, and every identity counted is counted on the
-// server and in its station's own record.
-void TwoStationsDatabase(const SScenarioContext& context)
+// A UTF-16 settings file, which the system reads whatever the paths in it hold.
+std::string Utf16SettingsFile(const std::wstring& text)
 {
-    const char* connection = std::getenv("KORVEL_TEST_ODBC");
-    if (connection == nullptr || *connection == '\0') {
-        Log(L"skipped: KORVEL_TEST_ODBC names no database");
-        return;
+    std::string bytes = "\xFF\xFE";
+    for (const wchar_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
     }
-    constexpr size_t kTags = 12;
-    constexpr wchar_t kKind[] = L"Write EM4001 Format";
-    // A start of this run's own, far from any other run's on the same database.
-    const std::wstring start = HexId((1 + std::random_device()() % 0xFFFE) << 24);
-    SDatabaseStation stations[] = {{context, L"database-a", L"COM3"}, {context, L"database-b", L"COM4"}};
-    for (SDatabaseStation& station : stations) {
-        station.run.WriteFile(L"KorvelEM4305.ini", "[Ledger]\r\nConnection=" + std::string(connection) + "\r\n");
+    return bytes;
+}
+
+// Both stations' programs started with these settings, connected to their own ports, both series
+// "Continuous" and "Increase ID" from the same start at once, each stopped after its tags were
+// counted and the program closed.
+void RunBothSeries(std::span<SStation> stations, const std::wstring& settings, const std::wstring& start)
+{
+    for (SStation& station : stations) {
+        station.run.WriteFile(L"KorvelEM4305.ini", Utf16SettingsFile(settings));
         StartWithReader(station.run, station.ui,
-                        "latency-scale = 0.2\nfeeder t5577 every=6 count=" + std::to_string(kTags) + "\n");
+                        "latency-scale = 0.2\nfeeder t5577 every=6 count=" + std::to_string(kStationTags) + "\n");
         Connect(station.ui, station.ui.WaitForPage(kConnect, L"Connect"), station.port);
         station.page = OpenBatchPageForT55x7(station.ui);
         TypeHexId(station.ui, station.page, start);
         Tick(station.ui, station.page, kContinuous);
         Tick(station.ui, station.page, kIncrease);
     }
-    for (SDatabaseStation& station : stations)
+    for (SStation& station : stations)
         station.ui.Click(station.ui.Control(station.page, kWriteToggle));
-    for (SDatabaseStation& station : stations)
+    for (SStation& station : stations)
         AwaitSeriesStart(station, start);
-    for (SDatabaseStation& station : stations) {
+    for (SStation& station : stations) {
         HWND list = station.ui.Control(station.page, kMessages);
-        station.ui.WaitUntil(L"the tags of " + station.port + L" counted", std::to_wstring(kTags) + L" counter lines",
+        station.ui.WaitUntil(L"the tags of " + station.port + L" counted", std::to_wstring(kStationTags) + L" counter lines",
                              [&] {
                                  return std::ranges::count_if(station.ui.ListLines(list), [](const std::wstring& line) {
                                             return line.starts_with(L"Tag counter: ");
-                                        }) == static_cast<long>(kTags);
+                                        }) == static_cast<long>(kStationTags);
                              },
                              60000);
         for (const std::wstring& line : StopBatch(station.ui, station.page)) {
@@ -894,6 +900,37 @@ void TwoStationsDatabase(const SScenarioContext& context)
         }
         station.ui.CloseProgram();
     }
+}
+
+// The tags the station's trace shows counted: the identities of its counter lines, each read back
+// from its tag. Returns the trace.
+SReaderTrace ExpectCountedAsTraced(const std::wstring& step, const SStation& station)
+{
+    SReaderTrace trace = ParseReaderTrace(station.run.ReadFile(kTraceFile));
+    const std::vector<SCountedTag> tags = CountedTagsInTrace(trace, step + L": trace");
+    if (tags.size() != station.counted.size())
+        Fail(step + L": trace", std::to_wstring(station.counted.size()) + L" tags counted", std::to_wstring(tags.size()));
+    for (size_t i = 0; i < tags.size(); ++i)
+        Expect(step + L": counted tag " + std::to_wstring(i + 1), station.counted[i], Widen(tags[i].id));
+    ExpectTagsReadBack(step + L": trace", trace, tags);
+    return trace;
+}
+
+// Two program instances on one database ledger, both series at once, "Increase ID" from one
+// start: the tags carry no identity twice, and every identity counted is counted on the
+// server and in its station's own record.
+void TwoStationsDatabase(const SScenarioContext& context)
+{
+    const char* connection = std::getenv("KORVEL_TEST_ODBC");
+    if (connection == nullptr || *connection == '\0') {
+        Log(L"skipped: KORVEL_TEST_ODBC names no database");
+        return;
+    }
+    constexpr wchar_t kKind[] = L"Write EM4001 Format";
+    // A start of this run's own, far from any other run's on the same database.
+    const std::wstring start = HexId((1 + std::random_device()() % 0xFFFE) << 24);
+    SStation stations[] = {{context, L"database-a", L"COM3"}, {context, L"database-b", L"COM4"}};
+    RunBothSeries(stations, L"[Ledger]\r\nConnection=" + Widen(connection) + L"\r\n", start);
     Log(L"passed over: " + std::to_wstring(stations[0].passedOver) + L" and " + std::to_wstring(stations[1].passedOver));
     if (stations[0].passedOver + stations[1].passedOver == 0)
         Fail(L"both series at once", L"identities passed over that the other station held", L"none");
@@ -902,22 +939,15 @@ void TwoStationsDatabase(const SScenarioContext& context)
     if (const std::optional<LedgerFailure> failure = server.Load())
         Fail(L"the database ledger", L"read", failure->where + L": " + failure->reason);
     std::vector<SReaderTrace> worlds;
-    for (const SDatabaseStation& station : stations) {
+    for (const SStation& station : stations) {
         const std::wstring step = L"station " + station.port;
-        const SReaderTrace trace = ParseReaderTrace(station.run.ReadFile(kTraceFile));
-        const std::vector<SCountedTag> tags = CountedTagsInTrace(trace, step + L": trace");
-        if (tags.size() != station.counted.size())
-            Fail(step + L": trace", std::to_wstring(station.counted.size()) + L" tags counted",
-                 std::to_wstring(tags.size()));
-        ExpectTagsReadBack(step + L": trace", trace, tags);
+        worlds.push_back(ExpectCountedAsTraced(step, station));
         ExpectNoSecret(step + L": message list", station.messages, connection);
         for (const auto& file : std::filesystem::directory_iterator(station.run.Folder() / L"records"))
             ExpectNoSecret(step + L": record " + file.path().filename().wstring(),
                            Widen(station.run.ReadFile(L"records\\" + file.path().filename().wstring())), connection);
-        const CRecordsRead record(station.run, step + L": record");
-        for (size_t i = 0; i < tags.size(); ++i) {
-            const std::wstring& id = station.counted[i];
-            Expect(step + L": counted tag " + std::to_wstring(i + 1), id, Widen(tags[i].id));
+        const CRecordsRead record(station.run.Folder() / L"records", step + L": record");
+        for (const std::wstring& id : station.counted) {
             const std::optional<LedgerEntry> onServer = server.Find(ToUtf8(kKind), ToUtf8(id));
             const std::optional<LedgerEntry> onRecord = record.Issued(id);
             if (!onServer || onServer->state != EntryState::Counted || onServer->port != ToUtf8(station.port))
@@ -925,9 +955,48 @@ void TwoStationsDatabase(const SScenarioContext& context)
             if (!onRecord || onRecord->state != EntryState::Counted)
                 Fail(step + L": " + id + L" in the station's record", L"counted", L"not so");
         }
-        worlds.push_back(trace);
     }
     ExpectNoIdOnTwoTags(L"tags of both stations", worlds);
+}
+
+// Two program instances sharing one records folder, both series at once, "Increase ID" from one
+// start: the tags carry no identity twice, every identity counted is counted in the folder at
+// its station, and every file holds the rows of the one station and port its name gives.
+void TwoStationsFolder(const SScenarioContext& context)
+{
+    constexpr std::uint64_t kStart = 0x0300000001;
+    CProgramRun share(context.binDir, L"shared-records");
+    const std::filesystem::path folder = share.Folder() / L"records";
+    SStation stations[] = {{context, L"folder-a", L"COM3"}, {context, L"folder-b", L"COM4"}};
+    RunBothSeries(stations, L"[Records]\r\nFolder=" + folder.wstring() + L"\r\n", HexId(kStart));
+    Log(L"passed over: " + std::to_wstring(stations[0].passedOver) + L" and " + std::to_wstring(stations[1].passedOver));
+
+    const CRecordsRead records(folder, L"the shared records");
+    std::vector<SReaderTrace> worlds;
+    for (const SStation& station : stations) {
+        const std::wstring step = L"station " + station.port;
+        worlds.push_back(ExpectCountedAsTraced(step, station));
+        for (const std::wstring& id : station.counted) {
+            const std::optional<LedgerEntry> row = records.Issued(id);
+            if (!row || row->state != EntryState::Counted || row->port != ToUtf8(station.port))
+                Fail(step + L": " + id + L" in the shared records", L"counted at " + station.port, L"not so");
+        }
+    }
+    ExpectNoIdOnTwoTags(L"tags of both stations", worlds);
+
+    std::set<std::string> files;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        const std::string name = ToUtf8(file.path().filename().wstring());
+        CJournalReader reader;
+        reader.Read(share.ReadFile(L"records\\" + file.path().filename().wstring()), [&](const LedgerEntry& row) {
+            if (JournalFileName(row.time, row.station, row.port) != name)
+                Fail(L"the shared records: " + Widen(name), L"rows of the station and port the name gives",
+                     Widen(row.station + " " + row.port));
+        });
+        files.insert(name);
+    }
+    if (files.size() != std::size(stations))
+        Fail(L"the shared records", L"one file for each station's port", std::to_wstring(files.size()) + L" files");
 }
 
 // The program ended mid-series, as by a power failure, and started again on the same records:
@@ -947,7 +1016,7 @@ void KilledAndRestarted(const SScenarioContext& context)
         before = ParseReaderTrace(run.ReadFile(kTraceFile));
     }
     // Every identity a write gave a tag is issued, and the box will offer the first one after them.
-    const CRecordsRead records(run, L"records after the program ended");
+    const CRecordsRead records(run.Folder() / L"records", L"records after the program ended");
     std::uint64_t next = kFirstId;
     while (records.Issued(HexId(next)))
         ++next;
@@ -1009,6 +1078,7 @@ void RunScenario(const std::wstring& name, const SScenarioContext& context)
         {L"series-guards", SeriesGuards},
         {L"two-stations-database", TwoStationsDatabase},
         {L"killed-and-restarted", KilledAndRestarted},
+        {L"two-stations-folder", TwoStationsFolder},
     };
     const auto found = scenarios.find(name);
     if (found == scenarios.end())
