@@ -93,12 +93,13 @@ protected:
             identities.push_back(call.data);
         return identities;
     }
-    // A list file of its own per page, so the two pages' tests never share one.
+    // A list file of its own per page and test program, so that no two tests share one.
     std::wstring WriteListFile(const char* content) const
     {
         wchar_t folder[MAX_PATH] = {};
         ::GetTempPathW(MAX_PATH, folder);
-        const std::wstring path = std::wstring(folder) + L"korvel-ids-" + std::to_wstring(command) + L".txt";
+        const std::wstring path = std::wstring(folder) + L"korvel-ids-" + std::to_wstring(command) + L"-" +
+                                  std::to_wstring(::GetCurrentProcessId()) + L".txt";
         std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
         return path;
     }

@@ -21,9 +21,15 @@ public:
 
 private:
     static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK GetMessageProc(int code, WPARAM wParam, LPARAM lParam);
     void OnActivate(HWND dialog);
+    void OnAnswerTaken(const MSG& msg);
 
     HHOOK m_hook = nullptr;
+    HHOOK m_messageHook = nullptr;
+    // The dialog showing, and the name it is to take.
+    HWND m_dialog = nullptr;
+    std::optional<std::wstring> m_name;
     std::deque<std::optional<std::wstring>> m_answers;
     int m_shown = 0;
 };
