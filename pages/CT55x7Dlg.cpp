@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -108,15 +109,13 @@ bool CT55x7Dlg::OnButtonClicked(UINT id)
 void CT55x7Dlg::OnStandardWrite()
 {
     const int block = m_comboBlock.GetCurSel();
-    const std::vector<unsigned char> data = BlockData(block);
-    if (RefusedWhileDisconnected())
+    const std::optional<std::vector<unsigned char>> data = BlockToWrite(block);
+    if (!data)
         return;
-    if (data.size() != kBlockBytes)
-        return Refuse(kDataLength);
     const int opcode = m_comboOpcode.GetCurSel();
     if (!AddressesAPage(opcode))
         return RefuseOpcode(L"OpCode Error ,Must Be '10' or '11' !");
-    auto buffer = DataBuffer(data);
+    auto buffer = DataBuffer(*data);
     const int status = Reader().Standard_Write(0, opcode, m_comboLock.GetCurSel(), buffer.data(), block);
     ReportCommand(status, L"Standard_Write", L"Standard_Write Fail");
 }
@@ -124,18 +123,16 @@ void CT55x7Dlg::OnStandardWrite()
 void CT55x7Dlg::OnProtectedWrite()
 {
     const int block = m_comboBlock.GetCurSel();
-    const std::vector<unsigned char> data = BlockData(block);
-    if (RefusedWhileDisconnected())
+    const std::optional<std::vector<unsigned char>> data = BlockToWrite(block);
+    if (!data)
         return;
-    if (data.size() != kBlockBytes)
-        return Refuse(kDataLength);
     std::vector<unsigned char> password = m_editPassword.GetBytes();
     if (password.size() != kPasswordBytes)
         return Refuse(kPasswordLength);
     const int opcode = m_comboOpcode.GetCurSel();
     if (!AddressesAPage(opcode))
         return RefuseOpcode(L"OpCode Error,Must Be chose '10' or '11' !");
-    auto buffer = DataBuffer(data);
+    auto buffer = DataBuffer(*data);
     const int status =
         Reader().Protected_Write(0, opcode, password.data(), m_comboLock.GetCurSel(), buffer.data(), block);
     ReportCommand(status, L"Protected_Write", L"Protected_Write Fail");
@@ -206,11 +203,9 @@ void CT55x7Dlg::OnRead()
 
 void CT55x7Dlg::OnWriteBlock0()
 {
-    const std::vector<unsigned char> data = BlockData(0);
-    if (RefusedWhileDisconnected())
+    const std::optional<std::vector<unsigned char>> data = BlockToWrite(0);
+    if (!data)
         return;
-    if (data.size() != kBlockBytes)
-        return Refuse(kDataLength);
     if (m_comboOpcode.GetCurSel() != kOpcodePage0)
         return RefuseOpcode(L"OpCode Error,Must Be '10'  !");
     // Block 0 is the configuration: a wrong value can leave the tag unreadable, so the
@@ -220,7 +215,7 @@ void CT55x7Dlg::OnWriteBlock0()
         RefreshLog();
         return;
     }
-    auto buffer = DataBuffer(data);
+    auto buffer = DataBuffer(*data);
     const int status = Reader().Standard_Write(0, kOpcodePage0, m_comboLock.GetCurSel(), buffer.data(), 0);
     if (status == 0) {
         Reader().SysBeep(0);
@@ -241,9 +236,16 @@ void CT55x7Dlg::OnPageRegularRead()
     ReportCommand(Reader().Page_Regular_Read(0, kOpcodePage1), L"Page_Regular_Read", L"Page_Regular_Read Fail");
 }
 
-std::vector<unsigned char> CT55x7Dlg::BlockData(int block) const
+std::optional<std::vector<unsigned char>> CT55x7Dlg::BlockToWrite(int block) const
 {
-    return GetBytes(GetDlgItem(IDC_T55X7_BLOCK0 + block));
+    std::vector<unsigned char> data = GetBytes(GetDlgItem(IDC_T55X7_BLOCK0 + block));
+    if (RefusedWhileDisconnected())
+        return std::nullopt;
+    if (data.size() != kBlockBytes) {
+        Refuse(kDataLength);
+        return std::nullopt;
+    }
+    return data;
 }
 
 void CT55x7Dlg::Refuse(const wchar_t* message) const

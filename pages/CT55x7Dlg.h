@@ -3,6 +3,7 @@
 #include "framework/ComboBox.h"
 #include "common/CPage.h"
 
+#include <optional>
 #include <vector>
 
 // The T55x7 page: the T5557/ATA55x7 command set (standard and password writes,
@@ -28,7 +29,9 @@ private:
     void OnWriteBlock0();
     void OnPageRegularRead();
 
-    std::vector<unsigned char> BlockData(int block) const;
+    // The block's field for a write, once the reader is connected and the field holds a
+    // whole block; nothing after a refusal.
+    std::optional<std::vector<unsigned char>> BlockToWrite(int block) const;
     // Shows the message box of a refused input; the opcode refusals also repaint the log.
     void Refuse(const wchar_t* message) const;
     void RefuseOpcode(const wchar_t* message) const;
