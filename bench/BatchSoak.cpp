@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -288,8 +290,10 @@ public:
 
 private:
     void SetOperatorEncoder(CReaderGate& reader);
+    void WriteList();
     void Produce(CReaderGate& reader);
     void Start(CBatchSeries& series);
+    void PressWrite(CBatchSeries& series, const IdentityBytes& shown);
     void RunSeries(CBatchSeries& series);
     void OnTickDone(const SeriesTick& tick);
     void NoteRemoval();
@@ -297,6 +301,8 @@ private:
     bool Done() const;
     std::optional<LedgerEntry> Issued(const IdentityBytes& identity) const;
     void Check();
+    long long IncreaseOrderViolations();
+    long long ListOrderViolations();
 
     const SoakSetup& m_setup;
     std::mt19937 m_random;
@@ -312,6 +318,10 @@ private:
     int m_tag = 0;    // the tag on the antenna
     int m_dwell = -1; // ticks it stays after its count; -1 before its count
     bool m_stopWriteDue = false; // the operator presses Stop and Write while the tag counted lies there
+    std::filesystem::path m_listFile;
+    std::vector<IdentityBytes> m_toWrite; // the list's entries to write, in list order
+    bool m_listFinished = false;
+    std::ptrdiff_t m_entriesElsewhere = 0; // the ledger's entries of another station, before the run
 };
 
 std::optional<LedgerEntry> CSoak::Issued(const IdentityBytes& identity) const
@@ -337,9 +347,14 @@ SoakFigures CSoak::Run()
     g_encoderRate = 5;
     SetOperatorEncoder(reader);
 
+    if (m_setup.list)
+        WriteList();
+    m_entriesElsewhere = static_cast<std::ptrdiff_t>(m_ledger.Entries().size());
     g_readerCalls = 0;
     const auto start = std::chrono::steady_clock::now();
     Produce(reader);
+    if (m_setup.list)
+        std::filesystem::remove(m_listFile);
     if (g_encoderRate != m_operatorRate)
         ++m_encoderLeftSwitched;
     m_figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -372,9 +387,52 @@ void CSoak::NoteRemoval()
     m_dwell = -1;
 }
 
+// The list file: the entries to write from the first identity on, increasing, and among them
+// now and then an earlier entry again, an entry with a character that is not hexadecimal, and
+// an entry another station counted before the run.
+void CSoak::WriteList()
+{
+    m_listFile = std::filesystem::temp_directory_path() /
+                 ("batch-soak-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".txt");
+    std::ofstream file(m_listFile, std::ios::binary);
+    IdentityBytes due = FirstIdentity(m_setup.identity);
+    IdentityBytes elsewhere = due;
+    for (long long i = 0; i <= m_setup.tags; ++i)
+        g_kind->Increase(elsewhere);
+    std::uniform_int_distribution<int> percent(0, 99);
+    while (static_cast<long long>(m_toWrite.size()) < m_setup.tags) {
+        const int roll = percent(m_random);
+        std::string line;
+        if (roll < 2 && !m_toWrite.empty()) {
+            line = g_kind->Recorded(m_toWrite[std::uniform_int_distribution<std::size_t>(0, m_toWrite.size() - 1)(m_random)]).hex;
+        } else if (roll < 4) {
+            line = g_kind->Recorded(due).hex;
+            line.back() = 'G';
+        } else if (roll < 7) {
+            LedgerEntry issued;
+            issued.state = EntryState::Counted;
+            issued.kind = issued.page = g_kind->RecordPageName();
+            issued.identity = line = g_kind->Recorded(elsewhere).hex;
+            issued.station = "another station";
+            issued.port = "COM9";
+            issued.run = 1;
+            m_ledger.Record(issued);
+            g_kind->Increase(elsewhere);
+        } else {
+            line = g_kind->Recorded(due).hex;
+            m_toWrite.push_back(due);
+            g_kind->Increase(due);
+        }
+        file << line << "\r\n";
+    }
+    if (!file.flush())
+        throw std::runtime_error("soak list: cannot write " + m_listFile.string());
+}
+
 bool CSoak::Done() const
 {
-    return static_cast<long long>(m_counts.size()) >= m_setup.tags || m_figures.ticks >= kTicksPerTagLimit * m_setup.tags;
+    const bool finished = m_setup.list ? m_listFinished : static_cast<long long>(m_counts.size()) >= m_setup.tags;
+    return finished || m_figures.ticks >= kTicksPerTagLimit * m_setup.tags;
 }
 
 // After a power failure the station starts again with a new series on the same records, the
@@ -408,17 +466,31 @@ void CSoak::SchedulePowerCut()
     g_powerCutAfterCall = std::bernoulli_distribution(0.5)(m_random);
 }
 
-// Continuous and Increase ID from the series' first identity; when the ledger holds it as
-// issued, the page's box offers the next identity not issued, and the operator takes it.
+// Continuous and Increase ID from the series' first identity, or From File with the list loaded.
 void CSoak::Start(CBatchSeries& series)
 {
     SeriesOptions options;
     options.chip = m_setup.chip;
-    options.continuous = options.increase = true;
-    series.ChangeOptions(options, SeriesOption::Increase);
+    if (m_setup.list)
+        options.fromFile = true;
+    else
+        options.continuous = options.increase = true;
+    series.ChangeOptions(options, m_setup.list ? SeriesOption::FromFile : SeriesOption::Increase);
     series.Engine().SetLastTagCheck(m_setup.lastTagCheck);
     series.OpenLedger(std::make_unique<CSeriesLedger>(m_ledger));
-    series.StartContinuousBatch(series.NextNotIssued(FirstIdentity(m_setup.identity)));
+    if (m_setup.list && !series.LoadList(m_listFile))
+        throw std::runtime_error("soak list: cannot read " + m_listFile.string());
+    PressWrite(series, FirstIdentity(m_setup.identity));
+}
+
+// Write pressed with the identity the field shows. The page's box offers the next identity not
+// issued, or to skip the list's entries issued before, and the operator takes the offer.
+void CSoak::PressWrite(CBatchSeries& series, const IdentityBytes& shown)
+{
+    if (m_setup.list)
+        series.StartListBatch(series.IssuedListEntries(), IssuedEntries::Skip);
+    else
+        series.StartContinuousBatch(series.NextNotIssued(shown));
 }
 
 void CSoak::RunSeries(CBatchSeries& series)
@@ -427,12 +499,12 @@ void CSoak::RunSeries(CBatchSeries& series)
         g_tickEvents.clear();
         OnTickDone(series.Tick());
         NoteRemoval();
-        // Stop, then Write again, from the identity the field shows, with the tag just counted lying there.
-        if (m_dwell > 0 && m_stopWriteDue) {
+        // Stop, then Write again, with the tag just counted lying there.
+        if (m_dwell > 0 && m_stopWriteDue && !Done()) {
             m_stopWriteDue = false;
             ++m_figures.stopWrites;
             series.Stop();
-            series.StartContinuousBatch(series.NextNotIssued(series.Engine().CurrentIdentity()));
+            PressWrite(series, series.Engine().CurrentIdentity());
         }
     }
 }
@@ -444,7 +516,9 @@ void CSoak::OnTickDone(const SeriesTick& tick)
         ++m_encoderLeftSwitched;
     if (tick.outcome == TickOutcome::Unanswered)
         ++m_figures.unansweredTicks;
-    if (tick.outcome == TickOutcome::Counted) {
+    if (tick.end == SeriesEnd::ListFinished)
+        m_listFinished = true;
+    if (tick.outcome == TickOutcome::Counted || tick.outcome == TickOutcome::ListFinished) {
         const int tag = VerifiedTag(g_tickEvents, tick.written);
         if (tag == 0)
             ++m_unverified;
@@ -496,9 +570,6 @@ void CSoak::Check()
     std::set<IdentityBytes> countedIds;
     long long countedTwice = 0;
     long long notOnTheirTag = 0;
-    long long outOfSequence = 0;
-    // Counted in increasing order; an identity skipped between two counts was issued before.
-    IdentityBytes expected = FirstIdentity(m_setup.identity);
     for (const Count& count : m_counts) {
         if (!countedTags.insert(count.tag).second)
             ++countedTwice;
@@ -508,19 +579,8 @@ void CSoak::Check()
             ++m_figures.countedIdsLost;
         if (found == carriers.end() || found->second != std::vector<int>{count.tag})
             ++notOnTheirTag;
-        if (count.identity < expected)
-            ++outOfSequence;
-        for (; expected < count.identity; g_kind->Increase(expected)) {
-            if (!Issued(expected))
-                ++outOfSequence;
-            ++m_figures.passedOver;
-        }
-        expected = count.identity;
-        g_kind->Increase(expected);
     }
     m_figures.countedTags = static_cast<long long>(countedTags.size());
-    if (static_cast<long long>(countedIds.size()) != m_figures.counted)
-        outOfSequence += m_figures.counted - static_cast<long long>(countedIds.size());
 
     long long uncounted = 0;
     for (const auto& [identity, tags] : carriers)
@@ -539,22 +599,30 @@ void CSoak::Check()
     }
 
     // The record holds a line for every counter line, with the same counter and identity.
+    // The station's journal: what its series put on the ledger, after what another station had.
     std::vector<std::string> record;
-    for (const LedgerEntry& entry : m_ledger.Entries())
-        if (entry.state == EntryState::Counted)
-            record.push_back(JournalLine(entry, KORVEL_VERSION_TEXT));
+    for (auto entry = m_ledger.Entries().begin() + m_entriesElsewhere; entry != m_ledger.Entries().end(); ++entry)
+        if (entry->state == EntryState::Counted)
+            record.push_back(JournalLine(*entry, KORVEL_VERSION_TEXT));
     long long recordDiffers = std::llabs(static_cast<long long>(record.size()) - static_cast<long long>(m_lines.size()));
     for (std::size_t i = 0; i < std::min(record.size(), m_lines.size()); ++i)
         if (CounterAndIdentityOfRecord(record[i]) != CounterAndIdentityOfLine(m_lines[i]))
             ++recordDiffers;
 
     m_figures.properties = {
-        {"the run counted every tag asked for", m_setup.tags - m_figures.counted},
+        m_setup.list ? SoakProperty{"the list run finished", m_listFinished ? 0 : 1}
+                     : SoakProperty{"the run counted every tag asked for", m_setup.tags - m_figures.counted},
         {"every count rests on a read-back of its identity from the tag written", m_unverified},
         {"no tag counted twice", countedTwice},
         {"every counted identity on exactly one tag, the one counted", notOnTheirTag},
         {"no tag carrying an identity that was not counted", uncounted},
-        {"identities counted in increasing order, none given twice, none skipped unless issued before", outOfSequence},
+        m_setup.list ? SoakProperty{"list entries counted in list order, each entry to write once unless issued before "
+                                    "(reserved when the run stopped), no repeat, no entry issued elsewhere, nothing "
+                                    "that is not hexadecimal",
+                                    ListOrderViolations()}
+                     : SoakProperty{"identities counted in increasing order, none given twice, none skipped unless "
+                                    "issued before",
+                                    IncreaseOrderViolations()},
         {"no identity on two tags (tags set aside after a failed write apart)", onTwoTags},
         {"every identity on a tag written, set aside or not, on the ledger", offLedger},
         {"tags taken away mid-write carry nothing readable or the identity then due", removedOther},
@@ -563,6 +631,57 @@ void CSoak::Check()
          "after the batch stops",
          m_encoderLeftSwitched},
     };
+}
+
+// Counted in increasing order, each identity once; an identity skipped between two counts was
+// issued before.
+long long CSoak::IncreaseOrderViolations()
+{
+    long long violations = 0;
+    std::set<IdentityBytes> counted;
+    IdentityBytes expected = FirstIdentity(m_setup.identity);
+    for (const Count& count : m_counts) {
+        if (!counted.insert(count.identity).second || count.identity < expected)
+            ++violations;
+        for (; expected < count.identity; g_kind->Increase(expected)) {
+            if (!Issued(expected))
+                ++violations;
+            ++m_figures.passedOver;
+        }
+        expected = count.identity;
+        g_kind->Increase(expected);
+    }
+    return violations;
+}
+
+// Counted in list order, only entries to write and each once; an entry to write not counted was
+// reserved when a power failure or Stop left it issued.
+long long CSoak::ListOrderViolations()
+{
+    std::map<IdentityBytes, std::size_t> positions;
+    for (std::size_t position = 0; position < m_toWrite.size(); ++position)
+        positions[m_toWrite[position]] = position;
+    long long violations = 0;
+    std::vector<bool> counted(m_toWrite.size());
+    std::size_t next = 0;
+    for (const Count& count : m_counts) {
+        const auto found = positions.find(count.identity);
+        if (found == positions.end() || found->second < next) {
+            ++violations;
+            continue;
+        }
+        counted[found->second] = true;
+        next = found->second + 1;
+    }
+    for (std::size_t position = 0; position < m_toWrite.size(); ++position) {
+        if (counted[position])
+            continue;
+        ++m_figures.passedOver;
+        const std::optional<LedgerEntry> issued = Issued(m_toWrite[position]);
+        if (!issued || issued->state != EntryState::Reserved)
+            ++violations;
+    }
+    return violations;
 }
 
 } // namespace
@@ -576,17 +695,22 @@ std::vector<SoakSetup> SoakCombinations(long long tags)
 {
     std::vector<SoakSetup> setups;
     unsigned seed = 1;
-    for (const SoakIdentity identity : {SoakIdentity::Em4001, SoakIdentity::Animal}) {
-        for (const ChipType chip : {ChipType::Em4305, ChipType::HitagS, ChipType::T55x7}) {
-            SoakSetup setup;
-            setup.identity = identity;
-            setup.chip = chip;
-            setup.tags = tags;
-            setup.seed = seed++;
-            // A few power failures even in a short run, a few dozen in a long one.
-            setup.powerCutEveryCalls = std::min(50000LL, 2 * tags);
-            setup.stopWriteShare = 0.01;
-            setups.push_back(setup);
+    for (const bool list : {false, true}) {
+        for (const SoakIdentity identity : {SoakIdentity::Em4001, SoakIdentity::Animal}) {
+            for (const ChipType chip : {ChipType::Em4305, ChipType::HitagS, ChipType::T55x7}) {
+                SoakSetup setup;
+                setup.identity = identity;
+                setup.chip = chip;
+                setup.tags = tags;
+                setup.list = list;
+                setup.seed = seed++;
+                // A few power failures and Stop/Write even in a short run, dozens in a long one; fewer
+                // for a list, whose every Write looks all its entries up on the ledger (about 0.1 s for
+                // 100 000 entries).
+                setup.powerCutEveryCalls = std::min(list ? 150000LL : 50000LL, 2 * tags);
+                setup.stopWriteShare = list ? std::max(0.0002, 3.0 / static_cast<double>(tags)) : 0.01;
+                setups.push_back(setup);
+            }
         }
     }
     return setups;
@@ -596,5 +720,5 @@ std::string SoakName(const SoakSetup& setup)
 {
     const char* chips[] = {"EM4305", "HITAG_S", "T55X7"};
     return std::string(setup.identity == SoakIdentity::Em4001 ? "EM4001 ID" : "animal ID") + " on " +
-           chips[static_cast<int>(setup.chip)];
+           chips[static_cast<int>(setup.chip)] + (setup.list ? " from a list" : "");
 }

@@ -15,7 +15,11 @@ enum class SoakIdentity { Em4001, Animal };
 struct SoakSetup {
     SoakIdentity identity = SoakIdentity::Em4001;
     ChipType chip = ChipType::T55x7;
-    long long tags = 1000;          // the run ends when this many tags are counted
+    long long tags = 1000;          // the run ends when this many tags are counted, or (a list run)
+                                    // the list holds this many entries to write
+    bool list = false;              // "From File" (else "Continuous" with "Increase ID") with a list
+                                    // that also holds repeats, entries that are not hexadecimal and
+                                    // entries another station issued before
     bool lastTagCheck = true;
     unsigned seed = 1;
     double readFailures = 0.2;      // share of the identity and chip reads that fail
@@ -46,7 +50,7 @@ struct SoakFigures {
     long long readerCalls = 0;
     long long powerCuts = 0;       // series dropped at a reader call and started again
     long long stopWrites = 0;      // Stop, then Write, with the last tag lying there
-    long long passedOver = 0;      // identities due that the ledger held as issued
+    long long passedOver = 0;      // identities or list entries due that the ledger held as issued
     std::vector<SoakProperty> properties;
     double seconds = 0;
 };
@@ -54,7 +58,7 @@ struct SoakFigures {
 SoakFigures RunBatchSoak(const SoakSetup& setup);
 
 // Each identity kind on each chip type, this many tags each, every run with a seed of its own,
-// power failures and Stop/Write among them.
+// power failures and Stop/Write among them: first the increasing runs, then the list runs.
 std::vector<SoakSetup> SoakCombinations(long long tags);
 
 // "EM4001 ID on T55X7" and the like.

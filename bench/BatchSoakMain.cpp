@@ -1,7 +1,7 @@
 // The soak of the batch engine on the simulated reader: each identity kind on each chip
-// type over many tags with the failures of a noisy floor, power failures and the operator's
-// Stop/Write, the checks of every run, and the
-// same runs without the last-tag check for comparison. Or, with "cost", what the check
+// type over many tags, increasing and from a list, with the failures of a noisy floor, power
+// failures and the operator's Stop/Write, the checks of every run, and the increasing runs
+// without the last-tag check for comparison. Or, with "cost", what the check
 // costs per blank tag at the simulator's modelled call durations.
 //
 //   batch_soak_run [tags=100000]
@@ -46,6 +46,8 @@ int Soak(long long tags)
                 "on no tag), against with it:\n");
     std::size_t index = 0;
     for (SoakSetup setup : SoakCombinations(tags)) {
+        if (setup.list)
+            continue;
         setup.lastTagCheck = false;
         const SoakFigures before = RunBatchSoak(setup);
         const SoakFigures& with = after[index++];
@@ -67,8 +69,12 @@ int Cost(long long tags)
     std::printf("| Series | Calls a tag, without / with | Time a tag, without / with | Ratio |\n|---|---|---|---|\n");
     double worst = 0;
     for (SoakSetup setup : SoakCombinations(tags)) {
+        if (setup.list)
+            continue;
         setup.modelledDurations = true;
         setup.readFailures = setup.writeFailures = setup.removedMidWrite = 0;
+        setup.powerCutEveryCalls = 0;
+        setup.stopWriteShare = 0;
         setup.maxDwellTicks = 0;
         setup.lastTagCheck = false;
         const SoakFigures off = RunBatchSoak(setup);
