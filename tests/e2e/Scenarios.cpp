@@ -290,6 +290,13 @@ HWND StartIncreasingSeries(CUiDriver& ui, std::uint64_t firstId)
     return page;
 }
 
+// Ticks "From File" and chooses the list file in the open-file dialog.
+void ChooseList(CUiDriver& ui, HWND page, const std::wstring& path)
+{
+    ui.Click(ui.Control(page, kFromFile));
+    ui.AnswerOpenFileDialog(L"choose the ID list", path);
+}
+
 void StartupWithoutLibrary(const SScenarioContext& context)
 {
     CProgramRun run(context.binDir, L"startup-without-library");
@@ -464,8 +471,7 @@ void FromFile(const SScenarioContext& context)
     Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
     HWND page = OpenBatchPageForT55x7(ui);
     HWND list = ui.Control(page, kMessages);
-    ui.Click(ui.Control(page, kFromFile));
-    ui.AnswerOpenFileDialog(L"choose the ID list", path);
+    ChooseList(ui, page, path);
     auto lines = ui.WaitForListLines(L"list loaded", list, 3);
     Expect(L"list loaded: file line", L"File: " + path, lines[0]);
     Expect(L"list loaded: total line", L"A total of 10 data.", lines[1]);
@@ -1048,6 +1054,76 @@ void KilledAndRestarted(const SScenarioContext& context)
     ExpectNoIdOnTwoTags(L"tags of both runs", {before, ParseReaderTrace(run.ReadFile(kTraceFile))});
 }
 
+// A list run ended with the program and resumed after it started again on the same records: the
+// box at Write names the entries issued, Yes skips them, the run writes the rest and finishes,
+// and no identity ends on two tags.
+void KilledListResumes(const SScenarioContext& context)
+{
+    constexpr size_t kEntries = 16;
+    CProgramRun run(context.binDir, L"killed-list-resumes");
+    std::vector<std::wstring> entries;
+    std::string file;
+    for (size_t i = 0; i < kEntries; ++i) {
+        entries.push_back(HexId(0x0400000000 + 0x11 * i));
+        file += ToUtf8(entries.back()) + "\r\n";
+    }
+    run.WriteFile(L"ids.txt", file);
+    const std::wstring path = (run.Folder() / L"ids.txt").wstring();
+    // The list chosen on the batch page; true once "Write" runs it.
+    const auto openList = [&](CUiDriver& ui) {
+        Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+        HWND page = OpenBatchPageForT55x7(ui);
+        ChooseList(ui, page, path);
+        ui.WaitForCheck(L"list loaded: \"From File\"", ui.Control(page, kFromFile), true);
+        return page;
+    };
+    SReaderTrace before;
+    {
+        CUiDriver ui(run);
+        StartWithReader(run, ui, "latency-scale = 0.2\nfeeder t5577 every=6\n");
+        HWND page = openList(ui);
+        ui.Click(ui.Control(page, kWriteToggle));
+        ui.WaitForListLines(L"the first list run writes", ui.Control(page, kMessages), 2 + 6, 60000);
+        run.Terminate();
+        before = ParseReaderTrace(run.ReadFile(kTraceFile));
+    }
+    // The run wrote the list in order: the entries issued are its first ones.
+    const CRecordsRead records(run.Folder() / L"records", L"records after the program ended");
+    size_t issued = 0;
+    while (issued < kEntries && records.Issued(entries[issued]))
+        ++issued;
+    for (size_t i = issued; i < kEntries; ++i)
+        if (records.Issued(entries[i]))
+            Fail(L"records after the program ended", L"the list's first entries issued, the rest not", entries[i] + L" issued");
+    std::wstring question = L"清单中已发放的条目/Entries of the list already issued: " + std::to_wstring(issued);
+    for (size_t i = 0; i < std::min<size_t>(issued, 5); ++i)
+        question += L"\n第 " + std::to_wstring(i + 1) + L" 行/Line " + std::to_wstring(i + 1) + L": " + entries[i];
+    question += std::wstring(issued > 5 ? L"\n…" : L"") + L"\n跳过这些条目？/Skip these entries?" +
+                L"\n是：跳过；否：仍然写入；取消：不开始/Yes: skip them; No: write them anyway; Cancel: start nothing";
+
+    CUiDriver ui(run);
+    run.Start();
+    ui.WaitForMainWindow();
+    HWND page = openList(ui);
+    ui.Click(ui.Control(page, kWriteToggle));
+    ui.AnswerMessageBox(L"Write the list again", question, kAppTitle, IDYES);
+    HWND list = ui.Control(page, kMessages);
+    std::vector<std::wstring> lines;
+    ui.WaitUntil(L"the list resumed", L"the list finished", [&] {
+        lines = ui.ListLines(list);
+        return !lines.empty() && lines.back() == L"标签写完了/Finish Writting!";
+    }, 60000);
+    std::vector<std::wstring> counted;
+    for (const std::wstring& line : lines)
+        if (line.starts_with(L"Tag counter:"))
+            counted.push_back(line.substr(line.rfind(L' ') + 1));
+    Expect(L"the list resumed: entries counted", std::to_wstring(kEntries - issued), std::to_wstring(counted.size()));
+    for (size_t i = 0; i < counted.size(); ++i)
+        Expect(L"the list resumed: counter line " + std::to_wstring(i + 1), entries[issued + i], counted[i]);
+    ui.CloseProgram();
+    ExpectNoIdOnTwoTags(L"tags of both runs", {before, ParseReaderTrace(run.ReadFile(kTraceFile))});
+}
+
 void PageCommands(const SScenarioContext& context)
 {
     CProgramRun run(context.binDir, L"page-commands");
@@ -1079,6 +1155,7 @@ void RunScenario(const std::wstring& name, const SScenarioContext& context)
         {L"two-stations-database", TwoStationsDatabase},
         {L"killed-and-restarted", KilledAndRestarted},
         {L"two-stations-folder", TwoStationsFolder},
+        {L"killed-list-resumes", KilledListResumes},
     };
     const auto found = scenarios.find(name);
     if (found == scenarios.end())
