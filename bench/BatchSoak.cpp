@@ -655,7 +655,7 @@ long long CSoak::IncreaseOrderViolations()
 }
 
 // Counted in list order, only entries to write and each once; an entry to write not counted was
-// reserved when a power failure or Stop left it issued.
+// left issued by a power failure or a Stop: reserved, or written but not verified.
 long long CSoak::ListOrderViolations()
 {
     std::map<IdentityBytes, std::size_t> positions;
@@ -678,7 +678,7 @@ long long CSoak::ListOrderViolations()
             continue;
         ++m_figures.passedOver;
         const std::optional<LedgerEntry> issued = Issued(m_toWrite[position]);
-        if (!issued || issued->state != EntryState::Reserved)
+        if (!issued || (issued->state != EntryState::Reserved && issued->state != EntryState::WrittenNotVerified))
             ++violations;
     }
     return violations;
