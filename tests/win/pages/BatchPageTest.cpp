@@ -251,9 +251,9 @@ TYPED_TEST(BatchPageTest, ContinuousReadKeepsContinuousAloneCountsATagAndStopsOn
     EXPECT_EQ(this->Log().Text(0), L"......");
 
     // The window timer drives the reads.
+    // 100 ms ticks; a busy machine may hold them back.
     this->PutTag(TypeParam::kIdentityTag);
-    this->PumpFor(350);
-    EXPECT_GE(this->reader->CallsOf(TypeParam::kReadEntry).size(), 2u);
+    EXPECT_TRUE(this->PumpUntil([this] { return this->reader->CallsOf(TypeParam::kReadEntry).size() >= 2u; }, 5000));
     EXPECT_EQ(this->Lines(), std::vector<std::wstring>{TypeParam::kReadCounter});
     this->ExpectTexts(TypeParam::kReadFields);
 
