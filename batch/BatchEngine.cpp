@@ -44,20 +44,20 @@ int CBatchEngine::VerifyWritten(const IdentityBytes& identity)
     return 0;
 }
 
-void CBatchEngine::WriteToTag(const IdentityBytes& identity, const WriteSettings& settings)
+int CBatchEngine::WriteToTag(const IdentityBytes& identity, const WriteSettings& settings)
 {
-    // The reader takes non-const buffers; none of the results is examined, the read-back decides.
+    // The reader takes non-const buffers. The read-back decides whether a tag is counted; the
+    // write's status tells only whether a tag that does not read back may carry the identity.
     IdentityBytes bytes = identity;
-    if (settings.chip != ChipType::Em4305) {
-        m_kind.Write(m_reader, settings.chip, bytes.data());
-        return;
-    }
+    if (settings.chip != ChipType::Em4305)
+        return m_kind.Write(m_reader, settings.chip, bytes.data());
     auto password = settings.password;
     if (settings.login)
         m_reader.EM4305Login(0, password.data());
-    m_kind.Write(m_reader, settings.chip, bytes.data());
+    const int status = m_kind.Write(m_reader, settings.chip, bytes.data());
     if (settings.changePassword)
         ChangeEm4305Password(settings.newPassword);
+    return status;
 }
 
 void CBatchEngine::ChangeEm4305Password(const std::array<unsigned char, 4>& newPassword)
@@ -100,7 +100,7 @@ void CBatchEngine::StartBatch(BatchRun run, const IdentityBytes& first, const Wr
     // A tag reading back as all zeros is therefore taken as already written.
     m_lastWritten.assign(first.size(), 0);
     m_tagCounter = 0;
-    m_lastTagCheck.Start(settings.chip, m_kind, m_lastTagCheckOn);
+    m_lastTagCheck.Start(settings.chip, m_kind, m_lastTagCheckOn, m_finished != nullptr);
 }
 
 void CBatchEngine::Stop()
@@ -121,12 +121,20 @@ TickResult CBatchEngine::Tick(std::string_view lineSuffix)
     case BatchRun::None:
         break;
     }
-    return {TickOutcome::Idle, {}, std::nullopt, {}, m_tagCounter};
+    return Result(TickOutcome::Idle);
+}
+
+TickResult CBatchEngine::Result(TickOutcome outcome) const
+{
+    TickResult result;
+    result.outcome = outcome;
+    result.tagCounter = m_tagCounter;
+    return result;
 }
 
 TickResult CBatchEngine::TickContinuousRead()
 {
-    TickResult result{TickOutcome::NoTag, {}, std::nullopt, {}, m_tagCounter};
+    TickResult result = Result(TickOutcome::NoTag);
     std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
     if (m_kind.Read(m_reader, buffer.data()) != 0)
         return result;
@@ -152,18 +160,19 @@ TickResult CBatchEngine::TickContinuousRead()
 
 TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
 {
-    TickResult result{TickOutcome::SameTag, {}, std::nullopt, {}, m_tagCounter};
+    TickResult result = Result(TickOutcome::SameTag);
     m_lastTagCheck.NewTick();
     std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
-    if (const std::optional<TickOutcome> left = LeaveTag(buffer)) {
+    if (const std::optional<TickOutcome> left = LeaveTag(buffer, result.finished)) {
         result.outcome = *left;
         return result;
     }
 
-    WriteToTag(m_current, m_settings);
+    const int writeStatus = WriteToTag(m_current, m_settings);
     std::fill(buffer.begin(), buffer.end(), 0);
     if (!ReadUpTo(m_kind.ReadBackAttempts(m_run), buffer)) {
-        result.outcome = TickOutcome::ReadBackFailed;
+        result.outcome = writeStatus == 0 ? TickOutcome::ReadBackFailed : TickOutcome::WriteFailed;
+        result.chip = m_lastTagCheck.TickChip();
         return result;
     }
     const bool verified = Verifies(buffer, m_current);
@@ -191,8 +200,12 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
             result.outcome = TickOutcome::ListFinished;
         result.listPosition = static_cast<long long>(m_listPosition);
     }
-    if (result.outcome == TickOutcome::Counted)
+    if (result.outcome == TickOutcome::Counted) {
         m_lastTagCheck.Remember();
+        result.chip = m_lastTagCheck.LastTag();
+    } else {
+        result.chip = m_lastTagCheck.TickChip();
+    }
     result.tagCounter = m_tagCounter;
     return result;
 }
@@ -208,10 +221,11 @@ bool CBatchEngine::NextListEntry()
     return true;
 }
 
-// Whether the tag on the antenna is left without a write, and why: the tag just written must
-// not get the next identity. Probe reads tell it by its identity; once one has failed, the chip
-// itself is asked, and its answer spares a blank tag the other probes.
-std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& buffer)
+// Whether the tag on the antenna is left without a write, and why: neither the tag just written
+// nor one finished before may get the next identity. Probe reads tell them by their identity;
+// once one has failed, the chip itself is asked, and its answer spares a blank tag the other
+// probes. finished names a finished tag's identity.
+std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& buffer, std::string& finished)
 {
     CLastTagCheck::Answer answer = CLastTagCheck::Answer::NoAnswer;
     bool read = ReadUpTo(1, buffer);
@@ -221,19 +235,26 @@ std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& bu
             read = ReadUpTo(kProbeAttempts - 1, buffer);
     }
     if (read) {
-        if (m_kind.IdentityInBuffer(buffer.data()) != m_lastWritten)
-            return std::nullopt;
-        m_lastTagCheck.SawLastTag();
-        return TickOutcome::SameTag;
-    }
-    switch (answer) {
-    case CLastTagCheck::Answer::LastTag:
-        return TickOutcome::SameTag;
-    case CLastTagCheck::Answer::OtherTag:
+        const IdentityBytes identity = m_kind.IdentityInBuffer(buffer.data());
+        if (identity == m_lastWritten) {
+            m_lastTagCheck.SawLastTag();
+            return TickOutcome::SameTag;
+        }
+        if (std::optional<std::string> carried = m_finished ? m_finished->Carrying(identity) : std::nullopt) {
+            finished = std::move(*carried);
+            return TickOutcome::FinishedTag;
+        }
         return std::nullopt;
-    case CLastTagCheck::Answer::NoAnswer:
-        break;
     }
+    if (answer == CLastTagCheck::Answer::LastTag)
+        return TickOutcome::SameTag;
+    const std::optional<ChipSignature>& chip = m_lastTagCheck.TickChip();
+    if (std::optional<std::string> counted = m_finished && chip ? m_finished->Chip(*chip) : std::nullopt) {
+        finished = std::move(*counted);
+        return TickOutcome::FinishedTag;
+    }
+    if (answer == CLastTagCheck::Answer::OtherTag)
+        return std::nullopt;
     if (m_lastTagCheck.HoldsSilentChip())
         return TickOutcome::Unanswered;
     return std::nullopt;

@@ -1,4 +1,5 @@
 #pragma once
+#include "batch/FinishedTags.h"
 #include "batch/IdentityKind.h"
 #include "batch/LastTagCheck.h"
 
@@ -28,7 +29,10 @@ enum class TickOutcome {
     SameTag,        // the tag counted or written last is still on the antenna
     Unanswered,     // nothing read, and the chip did not say whether it is the tag just
                     // written: nothing written, asked again on the next tick
+    FinishedTag,    // the tag carries an identity finished before, or is a chip counted
+                    // before: nothing written
     ReadBackFailed, // written, but no read-back succeeded
+    WriteFailed,    // the write was refused and no read-back succeeded: no tag took it
     Mismatch,       // written, but the tag reads back another identity
     Counted,        // verified (or, in a continuous read, new) and counted
     ListFinished,   // the last list entry was counted; the run has ended
@@ -51,6 +55,11 @@ struct TickResult {
     // entries done after the tick, counted or skipped.
     long long listEntry = 0;
     long long listPosition = 0;
+    // The chip's own serial, where the last-tag check read it: of the tag counted, or of the
+    // tag whose read-back failed.
+    std::optional<ChipSignature> chip;
+    // FinishedTag: the identity the tag was finished with, as recorded.
+    std::string finished;
 };
 
 struct SingleReadResult {
@@ -73,8 +82,9 @@ public:
     // Writes identity, reads back once and verifies; beeps and returns 0 when
     // verified, kVerifyFailedStatus otherwise.
     int WriteOnce(const IdentityBytes& identity, const WriteSettings& settings);
-    // The write sequence alone: login, write entry, configuration and new password.
-    void WriteToTag(const IdentityBytes& identity, const WriteSettings& settings);
+    // The write sequence alone: login, write entry, configuration and new password; the write
+    // entry's status.
+    int WriteToTag(const IdentityBytes& identity, const WriteSettings& settings);
     // EM4305 only: the kind's configuration word 4, then newPassword into word 2.
     void ChangeEm4305Password(const std::array<unsigned char, 4>& newPassword);
     // One read-back after a write; beeps and returns 0 when the tag carries
@@ -91,6 +101,9 @@ public:
     // Whether the batches that start from now on ask the chip itself whether it is the tag
     // just written when no probe read succeeds (on unless turned off).
     void SetLastTagCheck(bool on) { m_lastTagCheckOn = on; }
+    // What the batches that start from now on ask before writing a tag; null: nothing. With it,
+    // the chip is asked from the batch's first tag on, not only once a tag was counted.
+    void SetFinishedTags(const CFinishedTags* finished) { m_finished = finished; }
 
     // One tick of the running run. lineSuffix ends the counter line of a
     // "Continuous" batch (the page's identity field texts); other runs ignore it.
@@ -109,9 +122,11 @@ public:
     bool SkipListEntry() { return NextListEntry(); }
 
 private:
+    // A result with nothing but the outcome and the tag counter.
+    TickResult Result(TickOutcome outcome) const;
     TickResult TickContinuousRead();
     TickResult TickBatch(std::string_view lineSuffix);
-    std::optional<TickOutcome> LeaveTag(std::vector<unsigned char>& buffer);
+    std::optional<TickOutcome> LeaveTag(std::vector<unsigned char>& buffer, std::string& finished);
     bool ReadUpTo(int attempts, std::vector<unsigned char>& buffer);
     bool Verifies(const std::vector<unsigned char>& buffer, const IdentityBytes& identity) const;
     void StartBatch(BatchRun run, const IdentityBytes& first, const WriteSettings& settings);
@@ -129,5 +144,6 @@ private:
     std::vector<unsigned char> m_lastRead;
     long long m_tagCounter = 0;
     bool m_lastTagCheckOn = true;
+    const CFinishedTags* m_finished = nullptr;
     CLastTagCheck m_lastTagCheck;
 };

@@ -1,6 +1,7 @@
 #include "batch/BatchSeries.h"
 
 #include "batch/IdList.h"
+#include "common/Conversions.h"
 
 #include <chrono>
 #include <utility>
@@ -19,6 +20,8 @@ constexpr wchar_t kLedgerWhere[] = L"位置/Where: ";
 constexpr char kPassedOver[] = "标识已发放，跳过/Identity already issued, passed over: ";
 constexpr char kEntrySkipped[] = "条目已发放，跳过/Entry already issued, skipped: ";
 constexpr char kIssuedEntryWrittenAgain[] = "issued list entry written again";
+constexpr char kTakeAway[] = "此标签已写好，请拿走/Tag already finished, take it away: ";
+constexpr char kSetAside[] = "已写入但未能校验，请将此标签放到一边/Written but not verified, set this tag aside: ";
 
 std::string Utf8(const std::u8string& text)
 {
@@ -138,8 +141,11 @@ std::optional<std::wstring> CBatchSeries::OpenLedger(std::unique_ptr<CLedger> le
 {
     m_ledger = std::move(ledger);
     const std::optional<LedgerFailure> failure = m_ledger->Load();
-    if (!failure)
+    if (!failure) {
+        m_engine.SetFinishedTags(this);
         return std::nullopt;
+    }
+    m_engine.SetFinishedTags(nullptr);
     m_ledger.reset();
     std::wstring text = kLedgerNotRead;
     text.append(L"\n").append(kRecordNothingWritten);
@@ -200,6 +206,24 @@ std::vector<std::size_t> CBatchSeries::IssuedListEntries() const
             issued.push_back(position);
     }
     return issued;
+}
+
+std::optional<std::string> CBatchSeries::Carrying(const IdentityBytes& identity) const
+{
+    // Exactly as written: an animal tag whose flag bytes differ carries no identity written here.
+    const std::optional<LedgerEntry> held = Issued(identity);
+    if (!held || m_kind.IdentityFromListEntry(held->identity) != identity)
+        return std::nullopt;
+    // A tag whose read-back failed may lie there still: it gets the identity due again.
+    const bool finished = held->state == EntryState::Counted ||
+                          (held->state == EntryState::WrittenNotVerified && identity != m_engine.CurrentIdentity());
+    return finished ? std::optional(held->identity) : std::nullopt;
+}
+
+std::optional<std::string> CBatchSeries::Chip(const ChipSignature& serial) const
+{
+    const std::optional<LedgerEntry> counted = m_ledger->FindChip(BytesToHexA(serial));
+    return counted ? std::optional(counted->identity) : std::nullopt;
 }
 
 IdentityBytes CBatchSeries::NextNotIssued(IdentityBytes identity) const
@@ -278,6 +302,7 @@ void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
 {
     m_engine.StartContinuousBatch(first, Settings(), m_options.increase);
     m_status.Start(0);
+    m_takeAwayShown.clear();
     BeginRun();
     m_reserveDue = m_ledger && m_options.increase;
 }
@@ -286,6 +311,7 @@ void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, Issued
 {
     m_engine.StartFromFileBatch(m_list, Settings());
     m_status.Start(ListTotal());
+    m_takeAwayShown.clear();
     BeginRun();
     m_listIssued.assign(m_list.size(), false);
     for (const std::size_t position : issued)
@@ -339,6 +365,9 @@ SeriesTick CBatchSeries::Tick()
     TickResult result = m_engine.Tick(due);
     tick.outcome = result.outcome;
     tick.written = result.written;
+    AskToTakeAway(result, tick);
+    if (result.outcome == TickOutcome::ReadBackFailed && !NoteUnverified(result, tick))
+        return tick;
     switch (run) {
     case BatchRun::ContinuousRead:
         tick.tagRead = std::move(result.readBuffer);
@@ -426,6 +455,60 @@ void CBatchSeries::FinishList(SeriesTick& tick)
     m_status.Finish();
     tick.end = SeriesEnd::ListFinished;
     m_options.fromFile = false;
+}
+
+void CBatchSeries::AskToTakeAway(const TickResult& result, SeriesTick& tick)
+{
+    switch (result.outcome) {
+    case TickOutcome::FinishedTag:
+        if (result.finished != m_takeAwayShown)
+            tick.lines.push_back(kTakeAway + result.finished);
+        m_takeAwayShown = result.finished;
+        break;
+    case TickOutcome::ReadBackFailed:
+    case TickOutcome::WriteFailed:
+    case TickOutcome::Mismatch:
+    case TickOutcome::Counted:
+    case TickOutcome::ListFinished:
+        m_takeAwayShown.clear();
+        break;
+    default:
+        break;
+    }
+}
+
+// The entry has the row's columns of the tag it would have been: its counter, its list line.
+// A same-identity batch keeps its identity whatever the setting: it repeats one identity anyway.
+bool CBatchSeries::NoteUnverified(const TickResult& result, SeriesTick& tick)
+{
+    const IdentityBytes identity = m_engine.CurrentIdentity();
+    RecordRow row = WrittenTagRow(m_kind, identity);
+    row.counter = result.tagCounter + 1;
+    if (result.chip)
+        row.chipSerial = BytesToHexA(*result.chip);
+    if (m_engine.Run() == BatchRun::FromFileBatch) {
+        const std::size_t position = m_engine.ListPosition();
+        row.listEntry = static_cast<long long>(position) + 1;
+        row.listFile = m_listName;
+        row.listLine = m_listLines.at(position);
+    }
+    if (const std::optional<RecordFailure> failure = RecordTag(std::move(row), EntryState::WrittenNotVerified)) {
+        StopOnRecordFailure(*failure, tick);
+        tick.failure = RecordFailureText(m_kind, &identity, true, *failure);
+        return false;
+    }
+    tick.lines.push_back(kSetAside + m_kind.Recorded(identity).hex);
+    if (m_afterUnverified != AfterUnverified::NextIdentity)
+        return true;
+    if (m_engine.Run() == BatchRun::FromFileBatch) {
+        m_reserveDue = m_ledger != nullptr;
+        SkipDue(tick);
+    } else if (m_options.increase) {
+        m_engine.PassOver();
+        tick.nextIdentity = m_engine.CurrentIdentity();
+        m_reserveDue = m_ledger != nullptr;
+    }
+    return true;
 }
 
 // The tag is on record before its counter line shows. Failing that, it is not counted on

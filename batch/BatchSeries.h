@@ -29,6 +29,10 @@ struct SeriesOptions {
     bool operator==(const SeriesOptions&) const = default;
 };
 
+// What the tag after one whose read-back failed gets: the same identity (the tag written may
+// not carry it), or the next one, so that an identity possibly on a tag never goes on another.
+enum class AfterUnverified { SameIdentity, NextIdentity };
+
 // The option the operator has just changed.
 enum class SeriesOption { Chip, Password, ChangePassword, Continuous, Increase, FromFile };
 
@@ -78,7 +82,7 @@ enum class IssuedEntries { Skip, WriteAgain };
 // rules, the passwords, the ID list, the runs of the batch engine, and the production
 // record kept before anything shows (a row for every counted tag lands before its counter
 // line; a record that fails stops the run).
-class CBatchSeries {
+class CBatchSeries : private CFinishedTags {
 public:
     // All three must outlive the series. listTotalEnd ends the list's total line.
     CBatchSeries(CReaderGate& reader, const CIdentityKind& kind, CSeriesRecord& record, std::string_view listTotalEnd);
@@ -94,6 +98,8 @@ public:
     void SetPassword(const std::array<unsigned char, 4>& password) { m_password = password; }
     void SetNewPassword(const std::array<unsigned char, 4>& password) { m_newPassword = password; }
     WriteSettings Settings() const;
+    // The same identity unless set.
+    void SetAfterUnverified(AfterUnverified after) { m_afterUnverified = after; }
 
     // The operator chose no list file: "From File" goes off.
     void CancelList();
@@ -110,7 +116,8 @@ public:
     // The error box's text when the record cannot be kept; nothing when it can.
     std::optional<std::wstring> OpenRecord();
     // Takes the ledger of issued identities the batches reserve on, and reads it; the error
-    // box's text when it cannot be read (the batch must not start).
+    // box's text when it cannot be read (the batch must not start). From then on a batch leaves
+    // alone every tag the ledger holds as finished, with a line asking to take it away.
     std::optional<std::wstring> OpenLedger(std::unique_ptr<CLedger> ledger);
     // The ledger's latest entry of identity, when it was issued.
     std::optional<LedgerEntry> Issued(const IdentityBytes& identity) const;
@@ -141,6 +148,12 @@ public:
     CBatchEngine& Engine() { return m_engine; }
 
 private:
+    // A tag carrying an identity counted, or written and not verified other than the one due;
+    // a chip counted before.
+    std::optional<std::string> Carrying(const IdentityBytes& identity) const override;
+    std::optional<std::string> Chip(const ChipSignature& serial) const override;
+    // One line for each finished tag laid on the antenna, not one for every tick it lies there.
+    void AskToTakeAway(const TickResult& result, SeriesTick& tick);
     void TickContinuousBatch(TickResult& result, SeriesTick& tick);
     void TickListBatch(TickResult& result, SeriesTick& tick);
     std::optional<RecordFailure> Record(RecordRow row);
@@ -148,6 +161,9 @@ private:
     // counted tag on the record, which has no other state.
     std::optional<RecordFailure> RecordTag(RecordRow row, EntryState state);
     void StopOnRecordFailure(const RecordFailure& failure, SeriesTick& tick);
+    // A batch write whose read-back failed: the identity goes on the ledger as possibly on that
+    // tag, and the operator is told to set it aside; false when the run stopped.
+    bool NoteUnverified(const TickResult& result, SeriesTick& tick);
     // Reserves the identity due before its first write, passing over those issued elsewhere;
     // false when the run stopped or finished.
     bool ReserveDue(SeriesTick& tick);
@@ -173,6 +189,8 @@ private:
     long long m_runNumber = 0; // the batch's number with this station and port; 0 while none runs
     std::string m_listTotalEnd;
     SeriesOptions m_options;
+    AfterUnverified m_afterUnverified = AfterUnverified::SameIdentity;
+    std::string m_takeAwayShown; // the finished tag last asked to be taken away, until a write
     std::array<unsigned char, 4> m_password{};
     std::array<unsigned char, 4> m_newPassword{};
     std::vector<std::string> m_list;

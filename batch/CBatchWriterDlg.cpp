@@ -326,6 +326,8 @@ void CBatchWriterDlg::OnWriteToggle()
 bool CBatchWriterDlg::StartBatch()
 {
     m_series.Engine().SetLastTagCheck(ReadSwitchSetting(L"Batch", L"LastTagCheck", true));
+    const bool nextAfterUnverified = ReadTextSetting(L"Batch", L"AfterUnverified", L"same") == L"next";
+    m_series.SetAfterUnverified(nextAfterUnverified ? AfterUnverified::NextIdentity : AfterUnverified::SameIdentity);
     if (m_series.Options().continuous) {
         std::optional<IdentityBytes> first = CaptureContinuousInputs();
         if (!first || !AcceptIdentity(*first) || !OpenLedger() || !ConfirmIssuedStart(*first))

@@ -11,9 +11,10 @@ constexpr int kHoldTicks = 1;
 
 } // namespace
 
-void CLastTagCheck::Start(ChipType chip, const CIdentityKind& kind, bool on)
+void CLastTagCheck::Start(ChipType chip, const CIdentityKind& kind, bool on, bool fromFirstTag)
 {
     m_read = on ? MakeChipSignatureRead(chip, kind) : nullptr;
+    m_fromFirstTag = fromFirstTag;
     m_counted = false;
     m_lastTag.reset();
     m_tickChip.reset();
@@ -37,7 +38,7 @@ void CLastTagCheck::NewTick()
 CLastTagCheck::Answer CLastTagCheck::Ask()
 {
     // Nothing written yet in this batch: no tag can be the last one.
-    if (!m_read || !m_counted)
+    if (!m_read || (!m_counted && !m_fromFirstTag))
         return Answer::NoAnswer;
     // Most chips asked are blank: asked as one first where that needs another reader setting.
     if (m_read->SetForBlankChips(m_reader)) {

@@ -23,7 +23,9 @@ public:
     explicit CLastTagCheck(CReaderGate& reader) : m_reader(reader) {}
 
     // A batch starts: nothing is remembered; off, the check makes no reader call and never answers.
-    void Start(ChipType chip, const CIdentityKind& kind, bool on);
+    // fromFirstTag: the chip is asked before the batch's first count too, so that its serial can
+    // tell a chip finished in an earlier batch; until that count its answer spares no probe.
+    void Start(ChipType chip, const CIdentityKind& kind, bool on, bool fromFirstTag);
     // The batch ends: a reader setting the check could not set back is sent again.
     void Stop();
     // A tick of the batch begins.
@@ -36,6 +38,9 @@ public:
     void Remember();
     // A probe read the identity just written: that tag is still there.
     void SawLastTag();
+    // The signature of the tag counted last, and of the chip read in this tick before its write.
+    const std::optional<ChipSignature>& LastTag() const { return m_lastTag; }
+    const std::optional<ChipSignature>& TickChip() const { return m_tickChip; }
 
 private:
     std::optional<ChipSignature> ReadSignature();
@@ -43,6 +48,7 @@ private:
 
     CReaderGate& m_reader;
     std::unique_ptr<CChipSignatureRead> m_read; // null while off
+    bool m_fromFirstTag = false;
     bool m_counted = false;                     // a tag was counted in this batch
     std::optional<ChipSignature> m_lastTag;     // the signature of the tag counted last
     std::optional<ChipSignature> m_tickChip;    // the signature read in this tick, before any write

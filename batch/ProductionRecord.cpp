@@ -1,5 +1,6 @@
 #include "batch/ProductionRecord.h"
 
+#include "common/Conversions.h"
 #include "res/Version.h"
 
 LedgerEntry CountedEntry(const RecordRow& row)
@@ -15,6 +16,7 @@ LedgerEntry CountedEntry(const RecordRow& row)
     entry.station = row.computer;
     entry.port = row.port;
     entry.chip = ChipTypeName(row.chip);
+    entry.chipSerial = row.chipSerial;
     entry.counter = row.counter;
     entry.listEntry = row.listEntry;
     entry.listFile = row.listFile;
@@ -40,6 +42,8 @@ RecordRow CountedTagRow(const CIdentityKind& kind, BatchRun run, const TickResul
 {
     RecordRow row = WrittenTagRow(kind, tick.written);
     row.counter = tick.tagCounter;
+    if (tick.chip)
+        row.chipSerial = BytesToHexA(*tick.chip);
     if (run == BatchRun::FromFileBatch)
         row.listEntry = tick.listEntry;
     return row;

@@ -26,6 +26,7 @@ struct RecordRow {
     std::optional<long long> listLine;  // a "From File" batch: the entry's line in the list file
     long long run = 0;                  // the station's run number with this reader port; 0 outside a series
     int utcOffsetMinutes = 0;           // the station's local time less UTC at time
+    std::string chipSerial;             // the chip's own serial in hexadecimal, where it was read
 };
 
 // The ledger's entry of a tag counted (or of a single write verified), and its line in the
@@ -37,8 +38,8 @@ std::string RecordLine(const RecordRow& row);
 RecordRow WrittenTagRow(const CIdentityKind& kind, const IdentityBytes& identity);
 
 // The row of a tag that a batch counted (a tick Counted or ListFinished) with the
-// page, identity, counter and list entry filled; time, station, chip and list file
-// are the caller's.
+// page, identity, counter, list entry and chip serial filled; time, station, chip and
+// list file are the caller's.
 RecordRow CountedTagRow(const CIdentityKind& kind, BatchRun run, const TickResult& tick);
 
 // The chip type as the chip type list shows it.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -77,7 +78,7 @@ public:
     {
         if (countFailure && entry.state == EntryState::Counted)
             return countFailure;
-        return memory.Record(entry);
+        return recordFailure ? recordFailure : memory.Record(entry);
     }
 
     // The identities this station put on it in this state, in order.
@@ -94,6 +95,7 @@ public:
     std::optional<LedgerFailure> loadFailure;
     std::optional<LedgerFailure> reserveFailure;
     std::optional<LedgerFailure> countFailure;
+    std::optional<LedgerFailure> recordFailure;
 };
 
 LedgerEntry CountedElsewhere(const std::string& identity)
@@ -111,6 +113,9 @@ SeriesOptions Options(ChipType chip, bool password, bool changePassword, bool co
 {
     return {chip, password, changePassword, continuous, increase, fromFile};
 }
+// A blank tag taken away after its write, before its read-back; another blank one follows.
+constexpr char kTagLeavesBeforeReadBack[] = "latency-scale = 0\ntrace-memory = 64\ntag t5577 reads=3\ntag t5577\n";
+constexpr char kSetAsideLine[] = "已写入但未能校验，请将此标签放到一边/Written but not verified, set this tag aside: ";
 
 class BatchSeriesTest : public ::testing::Test {
 protected:
@@ -120,13 +125,18 @@ protected:
     {
         m_dir = fs::temp_directory_path() / ("series-test-" + std::to_string(getpid()));
         fs::create_directories(m_dir);
+        LoadScenario("latency-scale = 0\ntrace-memory = 64\nfeeder t5577 every=6 count=100\n");
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // Lays the scenario's tags out and connects the reader.
+    void LoadScenario(const char* scenario)
+    {
         std::string error;
-        ASSERT_TRUE(sim::LoadScenario("latency-scale = 0\ntrace-memory = 64\nfeeder t5577 every=6 count=100\n", &error))
-            << error;
+        ASSERT_TRUE(sim::LoadScenario(scenario, &error)) << error;
         ASSERT_EQ(m_gate.OpenComPort(3, 19200), 0);
         ASSERT_EQ(m_gate.SysSetCom(0), 0);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     void ChooseChip(ChipType chip, bool continuous, bool increase)
     {
@@ -418,8 +428,11 @@ TEST_F(BatchSeriesTest, AListRunResumesAfterTheEntriesCountedBeforeARestart)
     restarted.StartListBatch(issued, IssuedEntries::Skip);
     const std::vector<SeriesTick> ticks = RunTicks(restarted, 500);
 
-    EXPECT_EQ(Lines(ticks), (std::vector<std::string>{"Tag counter:  1 0000000007", "Tag counter:  2 00000000FF"}));
-    EXPECT_EQ(ticks.front().listPosition, 3) << "the skipped entries are done";
+    // The tag counted last before the restart still lies there: it is asked away, not written.
+    EXPECT_EQ(Lines(ticks), (std::vector<std::string>{"此标签已写好，请拿走/Tag already finished, take it away: AAAAAAAAAA",
+                                                      "Tag counter:  1 0000000007", "Tag counter:  2 00000000FF"}));
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_EQ(ticks[1].listPosition, 3) << "the skipped entries are done";
     EXPECT_EQ(ticks.back().end, SeriesEnd::ListFinished);
     const char* written[] = {"0000000007", "00000000FF"};
     const long long entries[] = {3, 4}, lines[] = {4, 5};
@@ -528,4 +541,165 @@ TEST_F(BatchSeriesTest, EveryEventOfARunIsOneRowOfTheStationsJournal)
                                                                      {S::Counted, "0100000001"},
                                                                      {S::RunStop, ""}}));
     EXPECT_TRUE(m_record.rows.empty());
+}
+
+TEST_F(BatchSeriesTest, AWriteThatDoesNotReadBackIsOnTheLedgerAndTheSettingChoosesTheNextTagsIdentity)
+{
+    struct Case {
+        const char* name;
+        AfterUnverified after;
+        bool increase;
+        const char* nextTag;
+    };
+    const Case cases[] = {
+        {"the same identity again", AfterUnverified::SameIdentity, true, "0100000000"},
+        {"never reused: the next one", AfterUnverified::NextIdentity, true, "0100000001"},
+        {"a same-identity batch repeats it anyway", AfterUnverified::NextIdentity, false, "0100000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadScenario(kTagLeavesBeforeReadBack);
+        ChooseChip(ChipType::T55x7, true, c.increase);
+        m_series.SetAfterUnverified(c.after);
+        CTestLedger& ledger = UseLedger();
+        m_series.StartContinuousBatch(kFirst);
+
+        const SeriesTick failed = m_series.Tick();
+        EXPECT_EQ(failed.outcome, TickOutcome::ReadBackFailed);
+        EXPECT_EQ(failed.lines, std::vector<std::string>{kSetAsideLine + std::string("0100000000")});
+        EXPECT_TRUE(ledger.Identities(EntryState::Counted).empty());
+        const std::vector<LedgerEntry>& entries = ledger.memory.Entries();
+        const auto unverified = std::find_if(entries.begin(), entries.end(), [](const LedgerEntry& entry) {
+            return entry.state == EntryState::WrittenNotVerified;
+        });
+        ASSERT_NE(unverified, entries.end());
+        EXPECT_EQ(unverified->identity, "0100000000");
+        EXPECT_EQ(unverified->counter, 1) << "the counter it would have had";
+        EXPECT_EQ(unverified->run, 1);
+        EXPECT_EQ(unverified->chip, "T55X7");
+
+        for (int tick = 0; tick < 20 && ledger.Identities(EntryState::Counted).empty(); ++tick)
+            m_series.Tick();
+        EXPECT_EQ(ledger.Identities(EntryState::Counted), std::vector<std::string>{c.nextTag});
+        EXPECT_EQ(ledger.memory.Entries().back().counter, 1);
+        m_series.Stop();
+    }
+}
+
+TEST_F(BatchSeriesTest, AListEntryThatDoesNotReadBackIsWrittenAgainOrPassedByTheSetting)
+{
+    for (const AfterUnverified after : {AfterUnverified::SameIdentity, AfterUnverified::NextIdentity}) {
+        const bool next = after == AfterUnverified::NextIdentity;
+        SCOPED_TRACE(next ? "next" : "same");
+        LoadScenario(kTagLeavesBeforeReadBack);
+        ChooseList(m_series, "0123456789\nAAAAAAAAAA\n");
+        m_series.SetAfterUnverified(after);
+        CTestLedger& ledger = UseLedger();
+        m_series.StartListBatch();
+        const std::vector<SeriesTick> ticks = RunTicks(m_series, 20);
+
+        EXPECT_EQ(ledger.Identities(EntryState::WrittenNotVerified), std::vector<std::string>{"0123456789"});
+        const LedgerEntry unverified = *ledger.memory.Find(kKind.RecordPageName(), "0123456789");
+        EXPECT_EQ(unverified.listEntry, 1);
+        EXPECT_EQ(unverified.listLine, 1);
+        // The one tag that follows gets the entry again, or the next and last one.
+        EXPECT_EQ(ledger.Identities(EntryState::Counted), std::vector<std::string>{next ? "AAAAAAAAAA" : "0123456789"});
+        EXPECT_EQ(ticks.back().end == SeriesEnd::ListFinished, next);
+    }
+}
+
+TEST_F(BatchSeriesTest, AWriteTheReaderRefusedSetsNothingAside)
+{
+    // No tag at all, then one taken away in the middle of its write.
+    for (const char* scenario : {"latency-scale = 0\nempty\n", "latency-scale = 0\ntag t5577\nremove ATA5567_WriteEM4001 every=1\n"}) {
+        SCOPED_TRACE(scenario);
+        LoadScenario(scenario);
+        ChooseChip(ChipType::T55x7, true, true);
+        m_series.SetAfterUnverified(AfterUnverified::NextIdentity);
+        CTestLedger& ledger = UseLedger();
+        m_series.StartContinuousBatch(kFirst);
+        for (int tick = 0; tick < 3; ++tick) {
+            const SeriesTick result = m_series.Tick();
+            EXPECT_EQ(result.outcome, TickOutcome::WriteFailed);
+            EXPECT_TRUE(result.lines.empty());
+        }
+        EXPECT_TRUE(ledger.Identities(EntryState::WrittenNotVerified).empty());
+        EXPECT_EQ(ledger.Identities(EntryState::Reserved), std::vector<std::string>{"0100000000"}) << "kept for the next tag";
+        m_series.Stop();
+    }
+}
+
+TEST_F(BatchSeriesTest, ALedgerThatRefusesTheUnverifiedWriteStopsTheRun)
+{
+    LoadScenario(kTagLeavesBeforeReadBack);
+    ChooseChip(ChipType::T55x7, true, true);
+    CTestLedger& ledger = UseLedger();
+    m_series.StartContinuousBatch(kFirst);
+    ledger.recordFailure = LedgerFailure{L"R:\\records\\journal.csv", L"The disk is full."};
+
+    const SeriesTick tick = m_series.Tick();
+    EXPECT_EQ(tick.end, SeriesEnd::RecordFailed);
+    EXPECT_EQ(m_series.Run(), BatchRun::None);
+    EXPECT_TRUE(tick.lines.empty());
+    EXPECT_EQ(tick.failure, L"无法写入生产记录/The production record cannot be written.\n"
+                            L"批量写卡已停止/The batch has stopped.\n"
+                            L"刚写入的标签/Tag just written: 0100000000\n"
+                            L"记录文件/Record file: R:\\records\\journal.csv\n"
+                            L"原因/Reason: The disk is full.");
+}
+
+TEST_F(BatchSeriesTest, ATagFinishedBeforeIsNeverWrittenAgainAndIsAskedAwayOnce)
+{
+    // A first run counts a tag; its chip's serial goes on record.
+    LoadScenario("latency-scale = 0\ntag t5577\n");
+    ChooseChip(ChipType::T55x7, true, true);
+    CTestLedger& first = UseLedger();
+    m_series.StartContinuousBatch(kFirst);
+    for (int tick = 0; tick < 20 && first.Identities(EntryState::Counted).empty(); ++tick)
+        m_series.Tick();
+    m_series.Stop();
+    const std::optional<LedgerEntry> counted = first.memory.Find(kKind.RecordPageName(), "0100000000");
+    ASSERT_TRUE(counted && counted->state == EntryState::Counted);
+    ASSERT_FALSE(counted->chipSerial.empty()) << "the chip's serial is on record";
+    LedgerEntry unverified = *counted;
+    unverified.state = EntryState::WrittenNotVerified;
+    unverified.chipSerial.clear();
+    LedgerEntry dueUnverified = unverified;
+    dueUnverified.identity = "0100000001";
+
+    const std::string takeAway = "此标签已写好，请拿走/Tag already finished, take it away: 0100000000";
+    struct Case {
+        const char* name;
+        const char* scenario;
+        LedgerEntry held;
+        bool increase;
+        TickOutcome outcome;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"carries an identity counted", "tag em4001 id=0100000000", *counted, true, TickOutcome::FinishedTag, {takeAway}},
+        {"carries an identity not verified", "tag em4001 id=0100000000", unverified, true, TickOutcome::FinishedTag,
+         {takeAway}},
+        {"a chip counted, its identity unreadable", "tag t5577\nfail ReadEM4001 every=1", *counted, true,
+         TickOutcome::FinishedTag, {takeAway}},
+        {"carries the identity repeated, not verified: now it is", "tag em4001 id=0100000001", dueUnverified, false,
+         TickOutcome::Counted, {"Tag counter: 1 0100000001"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadScenario((std::string("latency-scale = 0\n") + c.scenario + "\n").c_str());
+        ChooseChip(ChipType::T55x7, true, c.increase);
+        UseLedger().memory.Record(c.held);
+        m_series.StartContinuousBatch({0x01, 0x00, 0x00, 0x00, 0x01});
+        std::vector<SeriesTick> ticks;
+        for (int tick = 0; tick < 3 && m_series.Run() != BatchRun::None; ++tick)
+            ticks.push_back(m_series.Tick());
+        EXPECT_EQ(ticks.front().outcome, c.outcome);
+        EXPECT_EQ(Lines(ticks), c.lines) << "one line, however long the tag lies there";
+        if (c.outcome == TickOutcome::FinishedTag) {
+            for (const std::string& call : sim::TraceLines())
+                EXPECT_EQ(call.find("Write"), std::string::npos) << call;
+        }
+        m_series.Stop();
+    }
 }

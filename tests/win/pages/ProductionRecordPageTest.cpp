@@ -85,7 +85,7 @@ std::vector<std::string> Lines(const std::string& text)
 // the columns added since (run, program version and on) are checked and cut off.
 std::string AfterTime(const std::string& line)
 {
-    const std::size_t version = line.rfind("," KORVEL_VERSION_TEXT ",,");
+    const std::size_t version = line.rfind("," KORVEL_VERSION_TEXT ",");
     EXPECT_NE(version, std::string::npos) << line;
     const std::size_t end = line.rfind(',', version - 1);
     EXPECT_TRUE(line.ends_with(",counted,")) << line;
