@@ -55,9 +55,10 @@ std::unique_ptr<CTag> MakeTag(const TagDescription& description, int number, int
 
 } // namespace
 
-void CAntenna::Load(std::vector<Stage> stages)
+void CAntenna::Load(std::vector<Stage> stages, std::uint32_t firstChip)
 {
     m_stages = std::move(stages);
+    m_firstChip = firstChip;
     m_laid.clear();
     m_current = nullptr;
     EnterStage(0);
@@ -75,7 +76,7 @@ void CAntenna::EnterStage(std::size_t stage)
 
 void CAntenna::Lay(const TagDescription& description, int indexInStage)
 {
-    m_laid.push_back(MakeTag(description, static_cast<int>(m_laid.size()) + 1, indexInStage));
+    m_laid.push_back(MakeTag(description, static_cast<int>(m_firstChip + m_laid.size()), indexInStage));
     m_current = m_laid.back().get();
     m_laidInStage = indexInStage + 1;
     m_readsHere = 0;

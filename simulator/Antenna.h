@@ -12,7 +12,8 @@ namespace sim {
 
 class CAntenna {
 public:
-    void Load(std::vector<Stage> stages);
+    // firstChip numbers the first chip laid; the serials of the chips laid are made from their numbers.
+    void Load(std::vector<Stage> stages, std::uint32_t firstChip = 1);
 
     // The tag lying on the antenna now, or null.
     CTag* Current() const { return m_current; }
@@ -37,6 +38,7 @@ private:
     int m_readsHere = 0;
     CTag* m_current = nullptr;
     std::vector<std::unique_ptr<CTag>> m_laid;
+    std::uint32_t m_firstChip = 1;
 };
 
 } // namespace sim
