@@ -26,8 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 // Each station's blank tags come one at a time; the station takes each away once counted.
 constexpr char kScenario[] = "latency-scale = 0\ntrace-memory = 0\nfeeder t5577 every=1000000000\n";
-// Each station's world lays chips of its own, with serial numbers no other station's chips have.
-constexpr long long kChipsPerStation = 1'000'000;
 constexpr char kPort[] = "COM3";
 // A station that needs more ticks than this per tag has stalled.
 constexpr long long kTicksPerTagLimit = 1000;
@@ -168,7 +166,7 @@ StationRun RunStation(const LedgerStationsSetup& setup, int station)
     StationRun run;
     const sim::CThreadWorld world;
     std::string error;
-    if (!sim::LoadScenario("first-chip = " + std::to_string(1 + station * kChipsPerStation) + "\n" + kScenario, &error))
+    if (!sim::LoadScenario(kScenario, &error))
         return run;
     ReaderEntryTable table;
     sim::FillEntryTable(table);

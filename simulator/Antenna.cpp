@@ -5,6 +5,8 @@
 #include "simulator/RomTag.h"
 #include "simulator/T55x7Tag.h"
 
+#include <random>
+
 namespace sim {
 
 namespace {
@@ -25,7 +27,7 @@ Em4001Id AddToId(Em4001Id id, int amount)
     return id;
 }
 
-std::unique_ptr<CTag> MakeTag(const TagDescription& description, int number, int indexInStage)
+std::unique_ptr<CTag> MakeTag(const TagDescription& description, std::uint32_t number, int indexInStage)
 {
     const int step = description.increment ? indexInStage : 0;
     const std::string& kind = description.kind;
@@ -50,15 +52,15 @@ std::unique_ptr<CTag> MakeTag(const TagDescription& description, int number, int
         return std::make_unique<CHitagSTag>(sizeCode, value(description.uid, kHitagUidBase + number));
     }
     return std::make_unique<CT55x7Tag>(kind, value(description.config, t55x7::kFactoryConfig),
-                                       value(description.password, 0), kTraceabilityBase + number);
+                                       value(description.password, 0), value(description.uid, kTraceabilityBase + number));
 }
 
 } // namespace
 
-void CAntenna::Load(std::vector<Stage> stages, std::uint32_t firstChip)
+void CAntenna::Load(std::vector<Stage> stages)
 {
     m_stages = std::move(stages);
-    m_firstChip = firstChip;
+    m_firstChip = std::random_device()();
     m_laid.clear();
     m_current = nullptr;
     EnterStage(0);
@@ -76,7 +78,7 @@ void CAntenna::EnterStage(std::size_t stage)
 
 void CAntenna::Lay(const TagDescription& description, int indexInStage)
 {
-    m_laid.push_back(MakeTag(description, static_cast<int>(m_firstChip + m_laid.size()), indexInStage));
+    m_laid.push_back(MakeTag(description, m_firstChip + static_cast<std::uint32_t>(m_laid.size()), indexInStage));
     m_current = m_laid.back().get();
     m_laidInStage = indexInStage + 1;
     m_readsHere = 0;

@@ -12,8 +12,11 @@ namespace sim {
 
 class CAntenna {
 public:
-    // firstChip numbers the first chip laid; the serials of the chips laid are made from their numbers.
-    void Load(std::vector<Stage> stages, std::uint32_t firstChip = 1);
+    // Each load numbers its chips from a place in the number range drawn anew, and makes
+    // their serials from their numbers: as no two real chips share a serial, a world loaded
+    // again (a program restarted), another station's or another run's against one ledger
+    // lays chips of its own.
+    void Load(std::vector<Stage> stages);
 
     // The tag lying on the antenna now, or null.
     CTag* Current() const { return m_current; }

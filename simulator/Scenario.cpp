@@ -290,8 +290,6 @@ void ParseSetting(const std::string& line, Scenario& scenario)
         scenario.traceMemory = Number(value, 10, 100'000'000, "trace-memory");
     } else if (name[0] == "seed") {
         scenario.seed = static_cast<unsigned>(Number(value, 10, 0xFFFFFFFF, "seed"));
-    } else if (name[0] == "first-chip") {
-        scenario.firstChip = static_cast<std::uint32_t>(Number(value, 10, 0xFFFFFF, "first-chip"));
     } else {
         throw Fault{"unknown setting \"" + name[0] + "\""};
     }

@@ -52,7 +52,6 @@ struct Scenario {
     int version = 1;
     std::size_t traceMemory = 100000;
     unsigned seed = 1;
-    std::uint32_t firstChip = 1; // the number of the first chip laid, which its serial is made from
     std::vector<Stage> stages;
     std::vector<Injection> injections;
 };

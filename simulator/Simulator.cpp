@@ -35,7 +35,7 @@ CSimulator::CSimulator()
 void CSimulator::Load(Scenario scenario)
 {
     m_scenario = std::move(scenario);
-    m_antenna.Load(m_scenario.stages, m_scenario.firstChip);
+    m_antenna.Load(m_scenario.stages);
     m_trace.Restart(m_scenario.traceMemory);
     m_random.seed(m_scenario.seed);
     m_calls.assign(kReaderEntryCount, 0);

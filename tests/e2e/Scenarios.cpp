@@ -875,14 +875,11 @@ std::string Utf16SettingsFile(const std::wstring& text)
 // counted and the program closed.
 void RunBothSeries(std::span<SStation> stations, const std::wstring& settings, const std::wstring& start)
 {
-    // Each station lays chips of its own, with serial numbers no other station's chips have.
-    std::uint32_t firstChip = 1;
     for (SStation& station : stations) {
         station.run.WriteFile(L"KorvelEM4305.ini", Utf16SettingsFile(settings));
         StartWithReader(station.run, station.ui,
-                        "latency-scale = 0.2\nfirst-chip = " + std::to_string(firstChip) + "\nfeeder t5577 every=6 count=" +
+                        "latency-scale = 0.2\nfeeder t5577 every=6 count=" +
                             std::to_string(kStationTags) + "\n");
-        firstChip += 1000;
         Connect(station.ui, station.ui.WaitForPage(kConnect, L"Connect"), station.port);
         station.page = OpenBatchPageForT55x7(station.ui);
         TypeHexId(station.ui, station.page, start);
@@ -1038,8 +1035,8 @@ void KilledAndRestarted(const SScenarioContext& context)
     if (!first)
         Fail(L"records after the program ended", L"the first identity issued", L"not on record");
 
-    // Fresh blank chips, with serial numbers of their own.
-    run.WriteFile(kScenarioFile, "latency-scale = 0.2\nfirst-chip = 1001\nfeeder t5577 every=6\n");
+    // Fresh blank chips (a new load lays chips with serial numbers of their own).
+    run.WriteFile(kScenarioFile, "latency-scale = 0.2\nfeeder t5577 every=6\n");
     CUiDriver ui(run);
     run.Start();
     ui.WaitForMainWindow();

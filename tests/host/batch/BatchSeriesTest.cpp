@@ -651,7 +651,7 @@ TEST_F(BatchSeriesTest, ALedgerThatRefusesTheUnverifiedWriteStopsTheRun)
 TEST_F(BatchSeriesTest, ATagFinishedBeforeIsNeverWrittenAgainAndIsAskedAwayOnce)
 {
     // A first run counts a tag; its chip's serial goes on record.
-    LoadScenario("latency-scale = 0\ntag t5577\n");
+    LoadScenario("latency-scale = 0\ntag t5577 uid=15000001\n");
     ChooseChip(ChipType::T55x7, true, true);
     CTestLedger& first = UseLedger();
     m_series.StartContinuousBatch(kFirst);
@@ -680,7 +680,7 @@ TEST_F(BatchSeriesTest, ATagFinishedBeforeIsNeverWrittenAgainAndIsAskedAwayOnce)
         {"carries an identity counted", "tag em4001 id=0100000000", *counted, true, TickOutcome::FinishedTag, {takeAway}},
         {"carries an identity not verified", "tag em4001 id=0100000000", unverified, true, TickOutcome::FinishedTag,
          {takeAway}},
-        {"a chip counted, its identity unreadable", "tag t5577\nfail ReadEM4001 every=1", *counted, true,
+        {"a chip counted, its identity unreadable", "tag t5577 uid=15000001\nfail ReadEM4001 every=1", *counted, true,
          TickOutcome::FinishedTag, {takeAway}},
         {"carries the identity repeated, not verified: now it is", "tag em4001 id=0100000001", dueUnverified, false,
          TickOutcome::Counted, {"Tag counter: 1 0100000001"}},
