@@ -1,5 +1,6 @@
-// A short soak: a few hundred tags of each identity kind on each chip type, on the
-// simulated reader with the failures of a noisy production floor.
+// A short soak: a few hundred tags of each identity kind on each chip type, increasing and from
+// a list, on the simulated reader with the failures of a noisy production floor, then with power
+// failures and Stop/Write as well.
 #include "bench/BatchSoak.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,16 @@ TEST(BatchSoak, EveryIdentityKindOnEveryChipKeepsEachCountedIdentityOnItsOneTag)
         const SoakFigures figures = RunBatchSoak(setup);
         ExpectAllHold(figures);
         EXPECT_EQ(figures.countedTags, figures.counted);
+    }
+}
+
+TEST(BatchSoak, PowerFailuresAndStopWriteLeaveNoIdentityOnTwoTagsAndEveryTagOnTheLedger)
+{
+    for (const SoakSetup& setup : SoakCombinations(kTagsPerCombination)) {
+        SCOPED_TRACE(SoakName(setup));
+        const SoakFigures figures = RunBatchSoak(setup);
+        ExpectAllHold(figures);
+        EXPECT_GT(figures.powerCuts, 0);
     }
 }
 
