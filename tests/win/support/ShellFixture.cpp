@@ -22,7 +22,7 @@ void ShellFixture::TearDown()
     }
     m_app.reset();
     MarkDisconnected();
-    EXPECT_EQ(boxes.Unexpected(), 0) << "a message box nobody expected";
+    EXPECT_EQ(boxes.Unexpected(), 0) << "a message box nobody expected, among " << ::testing::PrintToString(boxes.Texts());
     EXPECT_EQ(boxes.Missed(), 0);
 }
 
