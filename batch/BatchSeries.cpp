@@ -16,7 +16,6 @@ constexpr wchar_t kRecordTagWritten[] = L"刚写入的标签/Tag just written: "
 constexpr wchar_t kRecordFile[] = L"记录文件/Record file: ";
 constexpr wchar_t kRecordReason[] = L"原因/Reason: ";
 constexpr wchar_t kLedgerNotRead[] = L"无法读取已发放的标识/The identities already issued cannot be read.";
-constexpr wchar_t kLedgerWhere[] = L"位置/Where: ";
 constexpr char kPassedOver[] = "标识已发放，跳过/Identity already issued, passed over: ";
 constexpr char kEntrySkipped[] = "条目已发放，跳过/Entry already issued, skipped: ";
 constexpr char kIssuedEntryWrittenAgain[] = "issued list entry written again";
@@ -149,7 +148,7 @@ std::optional<std::wstring> CBatchSeries::OpenLedger(std::unique_ptr<CLedger> le
     m_ledger.reset();
     std::wstring text = kLedgerNotRead;
     text.append(L"\n").append(kRecordNothingWritten);
-    text.append(L"\n").append(kLedgerWhere).append(failure->where);
+    text.append(L"\n").append(kWhereLabel).append(failure->where);
     text.append(L"\n").append(kRecordReason).append(failure->reason);
     return text;
 }
@@ -159,7 +158,7 @@ LedgerEntry CBatchSeries::Entry(const IdentityBytes& identity, EntryState state)
     return Entry(WrittenTagRow(m_kind, identity), state);
 }
 
-LedgerEntry CBatchSeries::DueEntry(EntryState state) const
+RecordRow CBatchSeries::DueRow() const
 {
     RecordRow row = WrittenTagRow(m_kind, m_engine.CurrentIdentity());
     if (m_engine.Run() == BatchRun::FromFileBatch) {
@@ -168,7 +167,12 @@ LedgerEntry CBatchSeries::DueEntry(EntryState state) const
         row.listLine = m_listLines.at(due);
         row.listFile = m_listName;
     }
-    return Entry(std::move(row), state);
+    return row;
+}
+
+LedgerEntry CBatchSeries::DueEntry(EntryState state) const
+{
+    return Entry(DueRow(), state);
 }
 
 // The row's entry, stamped like the record's rows, in this series' chip and run.
@@ -261,7 +265,7 @@ std::optional<RecordFailure> CBatchSeries::RecordTag(RecordRow row, EntryState s
     if (!m_ledger)
         return state == EntryState::Counted ? Record(std::move(row)) : std::nullopt;
     if (const std::optional<LedgerFailure> failure = m_ledger->Record(Entry(std::move(row), state)))
-        return RecordFailure{failure->where, failure->reason};
+        return AsRecordFailure(failure);
     return std::nullopt;
 }
 
@@ -482,16 +486,10 @@ void CBatchSeries::AskToTakeAway(const TickResult& result, SeriesTick& tick)
 bool CBatchSeries::NoteUnverified(const TickResult& result, SeriesTick& tick)
 {
     const IdentityBytes identity = m_engine.CurrentIdentity();
-    RecordRow row = WrittenTagRow(m_kind, identity);
+    RecordRow row = DueRow();
     row.counter = result.tagCounter + 1;
     if (result.chip)
         row.chipSerial = BytesToHexA(*result.chip);
-    if (m_engine.Run() == BatchRun::FromFileBatch) {
-        const std::size_t position = m_engine.ListPosition();
-        row.listEntry = static_cast<long long>(position) + 1;
-        row.listFile = m_listName;
-        row.listLine = m_listLines.at(position);
-    }
     if (const std::optional<RecordFailure> failure = RecordTag(std::move(row), EntryState::WrittenNotVerified)) {
         StopOnRecordFailure(*failure, tick);
         tick.failure = RecordFailureText(m_kind, &identity, true, *failure);

@@ -18,6 +18,9 @@
 class CLedger;
 class CReaderGate;
 
+// How the boxes name where a ledger or an entry of it is: a file, a server, a station.
+inline constexpr wchar_t kWhereLabel[] = L"位置/Where: ";
+
 // The options of a batch writer page, as its chip type list and option boxes show them.
 struct SeriesOptions {
     ChipType chip = ChipType::Em4305;
@@ -174,7 +177,8 @@ private:
     void FinishList(SeriesTick& tick);
     // The ledger's entry of identity in this state, stamped as the record stamps its rows.
     LedgerEntry Entry(const IdentityBytes& identity, EntryState state) const;
-    // The ledger's entry of the identity due, with its list entry in a list batch.
+    // The row of the identity due, with its list entry in a list batch, and its ledger entry.
+    RecordRow DueRow() const;
     LedgerEntry DueEntry(EntryState state) const;
     LedgerEntry Entry(RecordRow row, EntryState state) const;
     // A batch's start and end on the ledger, so that an interrupted run can be told from a finished one.

@@ -46,7 +46,6 @@ constexpr unsigned BatchTimerInterval(BatchRun run)
 
 constexpr wchar_t kIssuedAt[] = L"此标识已发放/This identity was already issued: ";
 constexpr wchar_t kIssuedWhen[] = L"时间/When (UTC): ";
-constexpr wchar_t kIssuedWhere[] = L"位置/Where: ";
 constexpr wchar_t kStartFromNext[] = L"从下一个未发放的标识开始？/Start from the next identity not issued: ";
 constexpr wchar_t kWriteSameAnyway[] = L"仍然给每个标签写入此标识？/Write this identity on every tag all the same?";
 constexpr wchar_t kIssuedEntries[] = L"清单中已发放的条目/Entries of the list already issued: ";
@@ -64,7 +63,7 @@ std::wstring IssuedText(const LedgerEntry& entry)
                   entry.time.day, entry.time.hour, entry.time.minute, entry.time.second);
     std::wstring text = kIssuedAt + Utf8ToWide(entry.identity);
     text.append(L"\n").append(kIssuedWhen).append(when);
-    text.append(L"\n").append(kIssuedWhere).append(Utf8ToWide(entry.station + " " + entry.port));
+    text.append(L"\n").append(kWhereLabel).append(Utf8ToWide(entry.station + " " + entry.port));
     return text;
 }
 
