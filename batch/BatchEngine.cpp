@@ -100,7 +100,7 @@ void CBatchEngine::StartBatch(BatchRun run, const IdentityBytes& first, const Wr
     // A tag reading back as all zeros is therefore taken as already written.
     m_lastWritten.assign(first.size(), 0);
     m_tagCounter = 0;
-    m_lastTagCheck.Start(settings.chip, m_kind, m_lastTagCheckOn, m_finished != nullptr);
+    m_lastTagCheck.Start(settings.chip, m_kind, m_lastTagCheckOn, m_finished);
 }
 
 void CBatchEngine::Stop()

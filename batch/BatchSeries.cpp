@@ -230,6 +230,13 @@ std::optional<std::string> CBatchSeries::Chip(const ChipSignature& serial) const
     return counted ? std::optional(counted->identity) : std::nullopt;
 }
 
+bool CBatchSeries::LastCountedWithoutChip() const
+{
+    const LedgerEntry here = Entry(RecordRow{}, EntryState::Counted);
+    const std::optional<LedgerEntry> last = m_ledger->LastCounted(here.station, here.port);
+    return last && last->chipSerial.empty();
+}
+
 IdentityBytes CBatchSeries::NextNotIssued(IdentityBytes identity) const
 {
     while (Issued(identity))

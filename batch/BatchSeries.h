@@ -155,6 +155,7 @@ private:
     // a chip counted before.
     std::optional<std::string> Carrying(const IdentityBytes& identity) const override;
     std::optional<std::string> Chip(const ChipSignature& serial) const override;
+    bool LastCountedWithoutChip() const override;
     // One line for each finished tag laid on the antenna, not one for every tick it lies there.
     void AskToTakeAway(const TickResult& result, SeriesTick& tick);
     void TickContinuousBatch(TickResult& result, SeriesTick& tick);

@@ -15,4 +15,7 @@ public:
     virtual std::optional<std::string> Carrying(const IdentityBytes& identity) const = 0;
     // The identity counted on the chip with this serial, if one was.
     virtual std::optional<std::string> Chip(const ChipSignature& serial) const = 0;
+    // Whether the tag counted last with this reader, which may still lie on the antenna, went on
+    // record without its chip's serial: then only its identity tells it.
+    virtual bool LastCountedWithoutChip() const = 0;
 };

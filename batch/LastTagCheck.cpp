@@ -4,22 +4,28 @@ namespace {
 
 // A chip that answers most of the time is rarely silent three times in a row.
 constexpr int kSignatureReadAttempts = 3;
-// Ticks a silent chip is left alone before it is written. The tag just written would have
-// to fail every probe and every signature read on two ticks running to be written; a blank
-// chip whose reads never answer costs one tick.
+// Ticks a silent chip is left alone before it is written. The tag just written, or one finished
+// before the batch began, would have to fail every probe and every signature read on two ticks
+// running to be written; a blank chip whose reads never answer costs one tick.
 constexpr int kHoldTicks = 1;
 
 } // namespace
 
-void CLastTagCheck::Start(ChipType chip, const CIdentityKind& kind, bool on, bool fromFirstTag)
+void CLastTagCheck::Start(ChipType chip, const CIdentityKind& kind, bool on, const CFinishedTags* finished)
 {
+    // A setting the last batch's stop could not set back gets one more round before that batch's
+    // read, which alone knows it, is gone.
+    if (m_read)
+        m_read->RestoreReader(m_reader);
     m_read = on ? MakeChipSignatureRead(chip, kind) : nullptr;
-    m_fromFirstTag = fromFirstTag;
+    m_fromFirstTag = finished != nullptr;
+    m_lastCountWithoutChip = m_read && finished && finished->LastCountedWithoutChip();
     m_counted = false;
     m_lastTag.reset();
     m_tickChip.reset();
     m_answered = false;
     m_heldTicks = 0;
+    m_heldThisTick = false;
 }
 
 void CLastTagCheck::Stop()
@@ -30,6 +36,9 @@ void CLastTagCheck::Stop()
 
 void CLastTagCheck::NewTick()
 {
+    if (!m_heldThisTick)
+        m_heldTicks = 0;
+    m_heldThisTick = false;
     m_tickChip.reset();
     if (m_read)
         m_read->RestoreReader(m_reader);
@@ -49,19 +58,20 @@ CLastTagCheck::Answer CLastTagCheck::Ask()
         m_tickChip = ReadSignature();
     if (!m_tickChip || !m_lastTag)
         return Answer::NoAnswer;
-    m_heldTicks = 0;
     return *m_tickChip == *m_lastTag ? Answer::LastTag : Answer::OtherTag;
 }
 
 bool CLastTagCheck::HoldsSilentChip()
 {
-    // Never heard from in this batch, the reads may not work on this reader at all: write, as
-    // without the check.
-    if (!m_read || !m_counted || !m_answered || m_heldTicks == kHoldTicks) {
-        m_heldTicks = 0;
+    // After a count, a chip never heard from in this batch may sit on a reader whose chip reads
+    // do not work at all: write, as without the check. Before the first count, a chip silent
+    // throughout, or any chip when the tag counted last has no serial on record, may be a tag
+    // finished before the batch began, lying there since a Stop or a restart.
+    const bool mayBeFinished = m_counted ? m_answered : m_fromFirstTag && (!m_tickChip || m_lastCountWithoutChip);
+    if (!m_read || !mayBeFinished || m_heldTicks == kHoldTicks)
         return false;
-    }
     ++m_heldTicks;
+    m_heldThisTick = true;
     return true;
 }
 
@@ -70,7 +80,6 @@ void CLastTagCheck::Remember()
     if (!m_read)
         return;
     m_counted = true;
-    m_heldTicks = 0;
     // The chip read in this tick before the write is the one the read-back has just shown
     // carrying the identity, unless a tag was laid in its place within the tick: no other read.
     m_lastTag = m_tickChip ? m_tickChip : ReadWrittenTag();
@@ -80,7 +89,6 @@ void CLastTagCheck::SawLastTag()
 {
     if (!m_read || !m_counted)
         return;
-    m_heldTicks = 0;
     // Its signature could not be read when it was counted: take it now.
     if (!m_lastTag)
         m_lastTag = ReadWrittenTag();

@@ -1,5 +1,6 @@
 #pragma once
 #include "batch/ChipSignatureRead.h"
+#include "batch/FinishedTags.h"
 
 #include <memory>
 #include <optional>
@@ -22,17 +23,20 @@ public:
 
     explicit CLastTagCheck(CReaderGate& reader) : m_reader(reader) {}
 
-    // A batch starts: nothing is remembered; off, the check makes no reader call and never answers.
-    // fromFirstTag: the chip is asked before the batch's first count too, so that its serial can
-    // tell a chip finished in an earlier batch; until that count its answer spares no probe.
-    void Start(ChipType chip, const CIdentityKind& kind, bool on, bool fromFirstTag);
+    // A batch starts: a reader setting the last batch could not set back is sent once more, then
+    // nothing is remembered; off, the check makes no reader call and never answers.
+    // With the tags finished before (the ledger's), the chip is asked before the batch's first
+    // count too, so that its serial can tell a chip finished in an earlier batch; until that
+    // count its answer spares no probe.
+    void Start(ChipType chip, const CIdentityKind& kind, bool on, const CFinishedTags* finished);
     // The batch ends: a reader setting the check could not set back is sent again.
     void Stop();
     // A tick of the batch begins.
     void NewTick();
     // A probe read failed: is the tag on the antenna the one just written?
     Answer Ask();
-    // Every probe failed and the chip gave no answer: whether to leave it alone this tick.
+    // Every probe failed and the chip gave no answer that tells a finished tag: whether to leave
+    // it alone this tick.
     bool HoldsSilentChip();
     // The tag on the antenna was written, verified and counted.
     void Remember();
@@ -49,9 +53,11 @@ private:
     CReaderGate& m_reader;
     std::unique_ptr<CChipSignatureRead> m_read; // null while off
     bool m_fromFirstTag = false;
+    bool m_lastCountWithoutChip = false;        // the tag counted before the batch has no serial on record
     bool m_counted = false;                     // a tag was counted in this batch
     std::optional<ChipSignature> m_lastTag;     // the signature of the tag counted last
     std::optional<ChipSignature> m_tickChip;    // the signature read in this tick, before any write
     bool m_answered = false;                    // the chip reads have answered in this batch
     int m_heldTicks = 0;                        // ticks in a row a silent chip was left alone
+    bool m_heldThisTick = false;                // held in this tick: the row goes on
 };

@@ -261,6 +261,10 @@ public:
     {
         return m_ledger.LastRun(station, port);
     }
+    std::optional<LedgerEntry> LastCounted(std::string_view station, std::string_view port) const override
+    {
+        return m_ledger.LastCounted(station, port);
+    }
     Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override
     {
         return m_ledger.Reserve(entry, failure);
@@ -276,10 +280,12 @@ struct Count {
     IdentityBytes identity;
 };
 
-// A tag taken away in the middle of a write, and what that write was to give it.
+// A tag taken away in the middle of a write, what that write was to give it and what the tag
+// read as before it in that tick, if anything: a write that did not take leaves it as it was.
 struct Removal {
     int tag = 0;
     IdentityBytes due;
+    std::optional<IdentityBytes> before;
 };
 
 class CSoak {
@@ -382,7 +388,13 @@ void CSoak::NoteRemoval()
     if (now == m_tag)
         return;
     const auto write = std::find_if(g_tickEvents.rbegin(), g_tickEvents.rend(), [](const ReaderEvent& e) { return e.write; });
-    m_removals.push_back({m_tag, write != g_tickEvents.rend() ? write->identity : IdentityBytes{}});
+    Removal removal{m_tag, write != g_tickEvents.rend() ? write->identity : IdentityBytes{}, std::nullopt};
+    const auto read = std::find_if(write, g_tickEvents.rend(), [&](const ReaderEvent& e) {
+        return !e.write && e.status == 0 && e.tag == m_tag;
+    });
+    if (read != g_tickEvents.rend())
+        removal.before = read->identity;
+    m_removals.push_back(std::move(removal));
     m_tag = now;
     m_dwell = -1;
 }
@@ -594,6 +606,8 @@ void CSoak::Check()
             ++m_figures.removedBlank;
         else if (*identity == removal.due)
             ++m_figures.removedDue;
+        else if (identity == removal.before)
+            ++m_figures.removedAsBefore;
         else
             ++removedOther;
     }
@@ -625,7 +639,8 @@ void CSoak::Check()
                                     IncreaseOrderViolations()},
         {"no identity on two tags (tags set aside after a failed write apart)", onTwoTags},
         {"every identity on a tag written, set aside or not, on the ledger", offLedger},
-        {"tags taken away mid-write carry nothing readable or the identity then due", removedOther},
+        {"tags taken away mid-write carry nothing readable, the identity then due or what they read as before",
+         removedOther},
         {"the production record equal to the counted lines", recordDiffers},
         {"the operator's encoder setting in place after every tick whose last setting the reader took, and "
          "after the batch stops",

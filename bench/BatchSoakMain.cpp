@@ -26,11 +26,11 @@ int Soak(long long tags)
         const SoakFigures figures = RunBatchSoak(setup);
         seconds += figures.seconds;
         std::printf("%s: %lld counted on %lld tags (%lld laid), %lld ticks, %lld held for an unanswered check, "
-                    "%lld taken away mid-write (%lld with nothing readable, %lld with the identity then due), "
+                    "%lld taken away mid-write (%lld with nothing readable, %lld with the identity then due, %lld as before), "
                     "%lld power failures, %lld Stop/Write with the tag lying there, %lld identities passed over, "
                     "%.1f s\n",
                     SoakName(setup).c_str(), figures.counted, figures.countedTags, figures.laidTags, figures.ticks,
-                    figures.unansweredTicks, figures.removed, figures.removedBlank, figures.removedDue,
+                    figures.unansweredTicks, figures.removed, figures.removedBlank, figures.removedDue, figures.removedAsBefore,
                     figures.powerCuts, figures.stopWrites, figures.passedOver, figures.seconds);
         for (const SoakProperty& property : figures.properties) {
             std::printf("  %s %s", property.violations == 0 ? "passed" : "FAILED", property.name.c_str());

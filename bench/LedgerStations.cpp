@@ -113,6 +113,10 @@ public:
     {
         return m_ledger->LastRun(station, port);
     }
+    std::optional<LedgerEntry> LastCounted(std::string_view station, std::string_view port) const override
+    {
+        return m_ledger->LastCounted(station, port);
+    }
     Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override
     {
         const Clock::time_point start = Clock::now();

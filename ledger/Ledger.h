@@ -72,6 +72,9 @@ public:
     virtual std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const = 0;
     // The highest run number the station has used with this reader port, 0 before its first run.
     virtual long long LastRun(std::string_view station, std::string_view port) const = 0;
+    // The counted entry of the tag the station counted last with this reader port, or nothing:
+    // that tag may still lie on the antenna when a run starts.
+    virtual std::optional<LedgerEntry> LastCounted(std::string_view station, std::string_view port) const = 0;
     // Reserves entry.identity before it is first written; the entry is kept (flushed,
     // committed) before this returns. failure says why when Failed.
     virtual Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) = 0;

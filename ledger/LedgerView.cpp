@@ -100,8 +100,13 @@ void CLedgerView::Add(const LedgerEntry& entry)
     const bool sameStation = at->second.station == station && at->second.port == port;
     if (!added && (sameStation || !Earlier(entry.time, at->second.time)))
         at->second = held;
-    if (held.state == EntryState::Counted && !held.chipSerial.empty())
+    if (held.state != EntryState::Counted)
+        return;
+    if (!held.chipSerial.empty())
         m_chips.insert_or_assign(held.chipSerial, &*at);
+    const auto [last, first] = m_lastCounts.try_emplace({station, port}, LastCount{&*at, entry.time});
+    if (!first && !Earlier(entry.time, last->second.time))
+        last->second = {&*at, entry.time};
 }
 
 void CLedgerView::Clear()
@@ -109,6 +114,7 @@ void CLedgerView::Clear()
     m_chips.clear();
     m_identities.clear();
     m_runs.clear();
+    m_lastCounts.clear();
     m_textIds.clear();
     m_texts.clear();
     m_hints = {};
@@ -173,6 +179,22 @@ long long CLedgerView::LastRun(std::string_view station, std::string_view port) 
         return 0;
     const auto found = m_runs.find({*stationId, *portId});
     return found == m_runs.end() ? 0 : found->second;
+}
+
+std::optional<LedgerEntry> CLedgerView::LastCounted(std::string_view station, std::string_view port) const
+{
+    const std::optional<std::uint32_t> stationId = Known(station);
+    const std::optional<std::uint32_t> portId = Known(port);
+    if (!stationId || !portId)
+        return std::nullopt;
+    const auto found = m_lastCounts.find({*stationId, *portId});
+    if (found == m_lastCounts.end())
+        return std::nullopt;
+    // The identity may have moved on since, at an operator's override.
+    const Held& held = found->second.at->second;
+    if (held.state != EntryState::Counted || held.station != *stationId || held.port != *portId)
+        return std::nullopt;
+    return Entry(*found->second.at);
 }
 
 bool CLedgerView::Taken(const LedgerEntry& entry) const

@@ -22,6 +22,7 @@ public:
     std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const;
     std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const;
     long long LastRun(std::string_view station, std::string_view port) const;
+    std::optional<LedgerEntry> LastCounted(std::string_view station, std::string_view port) const;
     // Whether a reservation of entry's identity must be refused: the identity was counted,
     // or issued other than by this very run (a run may write again an identity it reserved).
     bool Taken(const LedgerEntry& entry) const;
@@ -49,6 +50,11 @@ private:
     Identities m_identities;                                    // by kind and identity
     std::unordered_map<std::string, const Identities::value_type*> m_chips; // by chip serial
     std::map<std::pair<std::uint32_t, std::uint32_t>, long long> m_runs;     // by station and port
+    struct LastCount {
+        const Identities::value_type* at;
+        RecordTime time;
+    };
+    std::map<std::pair<std::uint32_t, std::uint32_t>, LastCount> m_lastCounts; // by station and port
     // Rows come in runs of one station, port, kind, chip and list file.
     struct Hints {
         std::uint32_t station = 0, port = 0, kind = 0, chip = 0, listFile = 0;

@@ -31,6 +31,11 @@ long long CMirroredLedger::LastRun(std::string_view station, std::string_view po
     return std::max(m_server->LastRun(station, port), m_copy->LastRun(station, port));
 }
 
+std::optional<LedgerEntry> CMirroredLedger::LastCounted(std::string_view station, std::string_view port) const
+{
+    return m_server->LastCounted(station, port);
+}
+
 Reservation CMirroredLedger::Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure)
 {
     const Reservation reservation = m_server->Reserve(entry, failure);

@@ -15,6 +15,7 @@ public:
     std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const override;
     std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const override;
     long long LastRun(std::string_view station, std::string_view port) const override;
+    std::optional<LedgerEntry> LastCounted(std::string_view station, std::string_view port) const override;
     Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override;
     std::optional<LedgerFailure> Record(const LedgerEntry& entry) override;
 

@@ -210,6 +210,15 @@ long long COdbcLedger::LastRun(std::string_view station, std::string_view port) 
     return last;
 }
 
+std::optional<LedgerEntry> COdbcLedger::LastCounted(std::string_view station, std::string_view port) const
+{
+    std::optional<LedgerEntry> found;
+    const OdbcValue key[] = {std::string(station), std::string(port)};
+    Run(std::string(kSelectColumns) + "WHERE station = ? AND port = ? AND state = 'counted' ORDER BY station_utc DESC",
+        key, FirstRow(found));
+    return found;
+}
+
 Reservation COdbcLedger::Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure)
 {
     const std::optional<OdbcError> error = Run(kInsert, InsertValues(entry, "reserved"));

@@ -13,6 +13,10 @@ public:
     {
         return m_view.LastRun(station, port);
     }
+    std::optional<LedgerEntry> LastCounted(std::string_view station, std::string_view port) const final
+    {
+        return m_view.LastCounted(station, port);
+    }
 
 protected:
     CLedgerView m_view;

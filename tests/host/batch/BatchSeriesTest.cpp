@@ -66,6 +66,10 @@ public:
     {
         return memory.LastRun(station, port);
     }
+    std::optional<LedgerEntry> LastCounted(std::string_view station, std::string_view port) const override
+    {
+        return memory.LastCounted(station, port);
+    }
     Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override
     {
         if (reserveFailure) {
@@ -618,11 +622,16 @@ TEST_F(BatchSeriesTest, AWriteTheReaderRefusedSetsNothingAside)
         m_series.SetAfterUnverified(AfterUnverified::NextIdentity);
         CTestLedger& ledger = UseLedger();
         m_series.StartContinuousBatch(kFirst);
+        // Nothing answers on an empty antenna: before the first count, every other tick waits
+        // for a tag finished before that might lie there.
+        int writesFailed = 0;
         for (int tick = 0; tick < 3; ++tick) {
             const SeriesTick result = m_series.Tick();
-            EXPECT_EQ(result.outcome, TickOutcome::WriteFailed);
+            writesFailed += result.outcome == TickOutcome::WriteFailed;
+            EXPECT_TRUE(result.outcome == TickOutcome::WriteFailed || result.outcome == TickOutcome::Unanswered);
             EXPECT_TRUE(result.lines.empty());
         }
+        EXPECT_GE(writesFailed, 1);
         EXPECT_TRUE(ledger.Identities(EntryState::WrittenNotVerified).empty());
         EXPECT_EQ(ledger.Identities(EntryState::Reserved), std::vector<std::string>{"0100000000"}) << "kept for the next tag";
         m_series.Stop();

@@ -3,6 +3,7 @@
 #include "FakeEm4001Reader.h"
 #include "batch/BatchEngine.h"
 #include "batch/Em4001IdentityKind.h"
+#include "batch/FinishedTags.h"
 #include "reader/ReaderGate.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,66 @@ TEST_F(LastTagCheck, ASilentChipIsLeftForOneTickOnceItsReadsHaveAnswered)
     EXPECT_EQ(m_fake.tagId, kFirst);
 }
 
+// What the ledger holds: the first ID counted in an earlier batch, its chip's serial read then or not.
+class FirstIdFinished : public CFinishedTags {
+public:
+    explicit FirstIdFinished(bool serialOnRecord) : m_serialOnRecord(serialOnRecord) {}
+    std::optional<std::string> Carrying(const IdentityBytes& identity) const override
+    {
+        return identity == IdentityBytes(kFirst.begin(), kFirst.end()) ? std::optional<std::string>("0123456789")
+                                                                        : std::nullopt;
+    }
+    std::optional<std::string> Chip(const ChipSignature& serial) const override
+    {
+        return m_serialOnRecord && serial == ChipSignature(kWrittenSerial.begin(), kWrittenSerial.end())
+                   ? std::optional<std::string>("0123456789")
+                   : std::nullopt;
+    }
+    bool LastCountedWithoutChip() const override { return !m_serialOnRecord; }
+
+private:
+    bool m_serialOnRecord;
+};
+
+TEST_F(LastTagCheck, BeforeTheBatchsFirstCountATagFinishedBeforeIsNotTakenForABlankOne)
+{
+    WriteSettings settings;
+    settings.chip = ChipType::T55x7;
+    for (const bool serialOnRecord : {true, false}) {
+        SCOPED_TRACE(serialOnRecord ? "its serial on record" : "no serial on record");
+        // The tag counted last lies there since a Stop or a restart, its identity unreadable.
+        const FirstIdFinished finished(serialOnRecord);
+        m_engine.SetFinishedTags(&finished);
+        m_fake.LayTag(kFirst, true, kWrittenSerial);
+        m_engine.StartContinuousBatch(IdentityBytes(kSecond.begin(), kSecond.end()), settings, true);
+        m_fake.failingReads = 3;
+        if (serialOnRecord) {
+            EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::FinishedTag) << "its chip tells it";
+        } else {
+            EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Unanswered) << "it waits a tick for its identity";
+            EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::FinishedTag);
+        }
+        // Silent altogether, it waits a tick too, afresh after a tick that told it.
+        m_fake.failingReads = 3;
+        m_fake.failingChipReads = 3;
+        EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Unanswered);
+        EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::FinishedTag);
+        EXPECT_EQ(m_fake.tagId, kFirst);
+
+        // A blank chip answers with a serial of its own: written at once, unless the tag counted
+        // last could be any chip; then its first write waits a tick, once.
+        m_fake.LayTag({0xBB}, true, kOtherSerial);
+        m_fake.failingReads = 3;
+        if (!serialOnRecord) {
+            EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Unanswered);
+            m_fake.failingReads = 3;
+        }
+        EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
+        EXPECT_EQ(m_fake.tagId, kSecond);
+        m_engine.Stop();
+    }
+}
+
 TEST_F(LastTagCheck, ChipReadsThatNeverAnsweredInThisBatchLeaveTheCycleAsItWas)
 {
     // The reads fail from the start, as on a reader whose library does not serve them.
@@ -203,6 +264,21 @@ TEST_F(LastTagCheck, ABlankEm4305IsAskedInItsOwnCodingAndTheEncoderComesBackAsTh
         EXPECT_EQ(m_fake.encoderRate, 5);
         TakeCalls();
     }
+
+    // Refused through the stop as well, the operator's coding is sent when the next batch starts.
+    m_fake.tagEncoderRate = 5;
+    CountFirstTag(ChipType::Em4305);
+    m_fake.LayTag({}, true, kOtherSerial);
+    m_fake.tagEncoderRate = 10;
+    m_fake.failingReads = 1;
+    m_fake.refusedRate = 5;
+    m_fake.refusedSettings = 6;
+    EXPECT_EQ(m_engine.Tick().outcome, TickOutcome::Counted);
+    m_engine.Stop();
+    EXPECT_EQ(m_fake.encoderRate, 10);
+    m_fake.tagEncoderRate = 5;
+    CountFirstTag(ChipType::Em4305);
+    EXPECT_EQ(m_fake.encoderRate, 5);
 }
 
 TEST_F(LastTagCheck, TheEncoderIsLeftAloneUntilATagJustWrittenAnsweredWithTheOperatorsSetting)

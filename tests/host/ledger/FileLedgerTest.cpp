@@ -131,6 +131,7 @@ TEST_F(FileLedger, AStationStartingAgainFindsWhatItsEarlierRunsPutOnRecord)
     EXPECT_EQ(ledger.LastRun("A", "COM3"), 1);
     EXPECT_EQ(ledger.Find(kEm4001, "0000000010")->state, EntryState::Counted);
     EXPECT_EQ(ledger.Find(kEm4001, "0000000011")->state, EntryState::Reserved);
+    EXPECT_EQ(ledger.LastCounted("A", "COM3")->identity, "0000000010") << "it may lie on the antenna";
     std::optional<LedgerFailure> failure;
     EXPECT_EQ(ledger.Reserve(Entry(EntryState::Reserved, "0000000011", "A", 2), failure), Reservation::Taken);
     std::ifstream file(m_folder / "production-2026-12-17-A-COM3.csv", std::ios::binary);

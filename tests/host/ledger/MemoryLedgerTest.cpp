@@ -52,6 +52,27 @@ TEST(MemoryLedger, OnlyACountedChipIsKnownByItsSerial)
     EXPECT_FALSE(ledger.FindChip(""));
 }
 
+TEST(MemoryLedger, TheTagCountedLastIsKnownPerStationAndPortUntilItsIdentityMovesOn)
+{
+    CMemoryLedger ledger;
+    EXPECT_FALSE(ledger.LastCounted("A", "COM3"));
+    LedgerEntry first = Entry(EntryState::Counted, "0000000001");
+    first.chipSerial = "1A2B3C4D";
+    ledger.Record(first);
+    ledger.Record(Entry(EntryState::Counted, "0000000002"));
+    ledger.Record(Entry(EntryState::Reserved, "0000000003"));
+    ledger.Record(Entry(EntryState::Counted, "0000000009", "B"));
+    const std::optional<LedgerEntry> last = ledger.LastCounted("A", "COM3");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->identity, "0000000002");
+    EXPECT_TRUE(last->chipSerial.empty());
+    EXPECT_EQ(ledger.LastCounted("B", "COM3")->identity, "0000000009");
+    EXPECT_FALSE(ledger.LastCounted("A", "COM4"));
+    // Reserved again elsewhere after an override, it is no station's finished tag any more.
+    ledger.Record(Entry(EntryState::Reserved, "0000000002", "B", 2));
+    EXPECT_FALSE(ledger.LastCounted("A", "COM3"));
+}
+
 TEST(MemoryLedger, RunEntriesCountRunsPerStationAndPortButIssueNothing)
 {
     CMemoryLedger ledger;

@@ -100,6 +100,15 @@ TEST_F(OdbcLedger, AnotherStationFindsWhatOneRecordedAndCannotReserveIt)
     }
     EXPECT_EQ(second.LastRun("站点-3", "COM3"), 4);
     EXPECT_EQ(second.LastRun("站点-3", "COM9"), 0);
+    // The tag counted last with a reader, by the station's clock.
+    LedgerEntry earlier = Entry(kind, "00000001A2");
+    earlier.state = EntryState::Counted;
+    earlier.port = entry.port = kind;
+    earlier.time.hour = 8;
+    ASSERT_FALSE(first.Record(entry));
+    ASSERT_FALSE(first.Record(earlier));
+    EXPECT_EQ(second.LastCounted("站点-3", kind)->identity, "00000001A0");
+    EXPECT_FALSE(second.LastCounted("站点-3", kind + "x"));
     EXPECT_FALSE(second.Find(kind, "00000001A1"));
     EXPECT_FALSE(second.Find(kind + "x", "00000001A0")) << "each kind has identities of its own";
 }
