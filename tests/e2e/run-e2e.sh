@@ -13,7 +13,18 @@ if [ $# -ne 4 ]; then
 fi
 screen=${KORVEL_E2E_SCREEN:-1280x1024}
 if [ -z "${KORVEL_E2E_ON_XVFB:-}" ]; then
-  KORVEL_E2E_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen}x24" "$0" "$@"
+  # A run that has not ended within the limit is stuck in Wine or Xvfb (a scenario's own waits
+  # fail within seconds): it is ended with the prefix's Wine processes and run once more, aloud.
+  limit=${KORVEL_E2E_LIMIT:-100}
+  for attempt in 1 2; do
+    KORVEL_E2E_ON_XVFB=1 timeout -k 5 "$limit" xvfb-run -a -s "-screen 0 ${screen}x24" "$0" "$@"
+    rc=$?
+    [ $rc -eq 124 ] || [ $rc -eq 137 ] || exit $rc
+    echo "e2e: $4 had not ended after $limit s (attempt $attempt); its log so far:"
+    cat "$3/$4.log" 2>/dev/null
+    WINEPREFIX=$KORVEL_PREFIX_X11 "$WINESERVER64" -k </dev/null >/dev/null 2>&1
+  done
+  exit 1
 fi
 driver=$(realpath "$1") bin=$(realpath "$2") out=$3 scenario=$4
 mkdir -p "$out"
