@@ -59,5 +59,5 @@ private:
     std::optional<ChipSignature> m_tickChip;    // the signature read in this tick, before any write
     bool m_answered = false;                    // the chip reads have answered in this batch
     int m_heldTicks = 0;                        // ticks in a row a silent chip was left alone
-    bool m_heldThisTick = false;                // held in this tick: the row goes on
+    bool m_heldThisTick = false;                // a silent chip was left alone in this tick
 };

@@ -171,28 +171,31 @@ std::optional<LedgerEntry> CLedgerView::FindChip(std::string_view chipSerial) co
     return Entry(*found->second);
 }
 
-long long CLedgerView::LastRun(std::string_view station, std::string_view port) const
+std::optional<CLedgerView::Reader> CLedgerView::KnownReader(std::string_view station, std::string_view port) const
 {
     const std::optional<std::uint32_t> stationId = Known(station);
     const std::optional<std::uint32_t> portId = Known(port);
     if (!stationId || !portId)
-        return 0;
-    const auto found = m_runs.find({*stationId, *portId});
+        return std::nullopt;
+    return Reader{*stationId, *portId};
+}
+
+long long CLedgerView::LastRun(std::string_view station, std::string_view port) const
+{
+    const std::optional<Reader> reader = KnownReader(station, port);
+    const auto found = reader ? m_runs.find(*reader) : m_runs.end();
     return found == m_runs.end() ? 0 : found->second;
 }
 
 std::optional<LedgerEntry> CLedgerView::LastCounted(std::string_view station, std::string_view port) const
 {
-    const std::optional<std::uint32_t> stationId = Known(station);
-    const std::optional<std::uint32_t> portId = Known(port);
-    if (!stationId || !portId)
-        return std::nullopt;
-    const auto found = m_lastCounts.find({*stationId, *portId});
+    const std::optional<Reader> reader = KnownReader(station, port);
+    const auto found = reader ? m_lastCounts.find(*reader) : m_lastCounts.end();
     if (found == m_lastCounts.end())
         return std::nullopt;
     // The identity may have moved on since, at an operator's override.
     const Held& held = found->second.at->second;
-    if (held.state != EntryState::Counted || held.station != *stationId || held.port != *portId)
+    if (held.state != EntryState::Counted || Reader{held.station, held.port} != *reader)
         return std::nullopt;
     return Entry(*found->second.at);
 }

@@ -38,10 +38,13 @@ private:
         std::string chipSerial;
     };
     using Identities = std::unordered_map<std::string, Held>;
+    // A station's reader: the numbers of its station and port texts.
+    using Reader = std::pair<std::uint32_t, std::uint32_t>;
 
     // The number of a text kept once; hint is the number the same field had last time.
     std::uint32_t Intern(std::string_view text, std::uint32_t& hint);
     std::optional<std::uint32_t> Known(std::string_view text) const;
+    std::optional<Reader> KnownReader(std::string_view station, std::string_view port) const;
     static std::string Key(std::uint32_t kind, std::string_view identity);
     LedgerEntry Entry(const Identities::value_type& held) const;
 
@@ -49,12 +52,12 @@ private:
     std::unordered_map<std::string_view, std::uint32_t> m_textIds;
     Identities m_identities;                                    // by kind and identity
     std::unordered_map<std::string, const Identities::value_type*> m_chips; // by chip serial
-    std::map<std::pair<std::uint32_t, std::uint32_t>, long long> m_runs;     // by station and port
+    std::map<Reader, long long> m_runs; // the last run number
     struct LastCount {
         const Identities::value_type* at;
         RecordTime time;
     };
-    std::map<std::pair<std::uint32_t, std::uint32_t>, LastCount> m_lastCounts; // by station and port
+    std::map<Reader, LastCount> m_lastCounts; // the tag counted last
     // Rows come in runs of one station, port, kind, chip and list file.
     struct Hints {
         std::uint32_t station = 0, port = 0, kind = 0, chip = 0, listFile = 0;
