@@ -198,7 +198,6 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
         m_lastWritten = m_current;
         if (!NextListEntry())
             result.outcome = TickOutcome::ListFinished;
-        result.listPosition = static_cast<long long>(m_listPosition);
     }
     if (result.outcome == TickOutcome::Counted) {
         m_lastTagCheck.Remember();
@@ -210,7 +209,6 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
     return result;
 }
 
-// The list's next entry becomes due; at the list's end the run ends.
 bool CBatchEngine::NextListEntry()
 {
     if (++m_listPosition == m_idList->size()) {

@@ -51,10 +51,8 @@ struct TickResult {
     IdentityBytes written;
     // The tag counter after the tick.
     long long tagCounter = 0;
-    // A list batch: the number from 1 of the entry written (Counted, ListFinished), and the
-    // entries done after the tick, counted or skipped.
+    // A list batch: the number from 1 of the entry written (Counted, ListFinished).
     long long listEntry = 0;
-    long long listPosition = 0;
     // The chip's own serial, where the last-tag check read it: of the tag counted, or of the
     // tag whose read-back failed.
     std::optional<ChipSignature> chip;
@@ -117,9 +115,9 @@ public:
     void PassOver() { m_kind.Increase(m_current); }
     // A list batch: the entries done, counted or skipped; the one at this index is due.
     std::size_t ListPosition() const { return m_listPosition; }
-    // A list batch: the entry due is not written and the next one becomes due; false when it
-    // was the last, and the run has ended.
-    bool SkipListEntry() { return NextListEntry(); }
+    // A list batch: the next entry becomes due (called from outside, the one due is skipped);
+    // false when it was the last, and the run has ended.
+    bool NextListEntry();
 
 private:
     // A result with nothing but the outcome and the tag counter.
@@ -130,7 +128,6 @@ private:
     bool ReadUpTo(int attempts, std::vector<unsigned char>& buffer);
     bool Verifies(const std::vector<unsigned char>& buffer, const IdentityBytes& identity) const;
     void StartBatch(BatchRun run, const IdentityBytes& first, const WriteSettings& settings);
-    bool NextListEntry();
 
     CReaderGate& m_reader;
     const CIdentityKind& m_kind;

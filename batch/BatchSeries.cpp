@@ -291,14 +291,14 @@ SeriesStatus CBatchSeries::Status()
     return m_status.Status(NowMs());
 }
 
-// The run ends at once, as if the operator had stopped it.
-void CBatchSeries::StopOnRecordFailure(const RecordFailure& failure, SeriesTick& tick)
+// The run ends at once, as if the operator had stopped it; the box names the tag just written, if any.
+void CBatchSeries::StopOnRecordFailure(const RecordFailure& failure, const IdentityBytes* written, SeriesTick& tick)
 {
     EndRun(StopReason::RecordFailure);
     m_engine.Stop();
     m_status.Stop(true);
     tick.end = SeriesEnd::RecordFailed;
-    tick.failure = RecordFailureText(m_kind, tick.written.empty() ? nullptr : &tick.written, true, failure);
+    tick.failure = RecordFailureText(m_kind, written, true, failure);
 }
 
 // Runs
@@ -425,12 +425,11 @@ bool CBatchSeries::ReserveDue(SeriesTick& tick)
                     return false;
             } else {
                 tick.lines.push_back(kPassedOver + entry.identity);
-                m_engine.PassOver();
-                tick.nextIdentity = m_engine.CurrentIdentity();
+                PassOverDue(tick);
             }
             break;
         case Reservation::Failed:
-            StopOnRecordFailure(AsRecordFailure(failure), tick);
+            StopOnRecordFailure(AsRecordFailure(failure), nullptr, tick);
             return false;
         }
     }
@@ -443,17 +442,23 @@ bool CBatchSeries::OverrideDue(SeriesTick& tick)
     LedgerEntry entry = DueEntry(EntryState::Override);
     entry.note = kIssuedEntryWrittenAgain;
     if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry)) {
-        StopOnRecordFailure(AsRecordFailure(failure), tick);
+        StopOnRecordFailure(AsRecordFailure(failure), nullptr, tick);
         return false;
     }
     m_reserveDue = false;
     return true;
 }
 
+void CBatchSeries::PassOverDue(SeriesTick& tick)
+{
+    m_engine.PassOver();
+    tick.nextIdentity = m_engine.CurrentIdentity();
+}
+
 bool CBatchSeries::SkipDue(SeriesTick& tick)
 {
     m_status.Skip();
-    const bool more = m_engine.SkipListEntry();
+    const bool more = m_engine.NextListEntry();
     tick.listPosition = static_cast<long long>(m_engine.ListPosition());
     if (!more)
         FinishList(tick);
@@ -498,21 +503,19 @@ bool CBatchSeries::NoteUnverified(const TickResult& result, SeriesTick& tick)
     if (result.chip)
         row.chipSerial = BytesToHexA(*result.chip);
     if (const std::optional<RecordFailure> failure = RecordTag(std::move(row), EntryState::WrittenNotVerified)) {
-        StopOnRecordFailure(*failure, tick);
-        tick.failure = RecordFailureText(m_kind, &identity, true, *failure);
+        StopOnRecordFailure(*failure, &identity, tick);
         return false;
     }
     tick.lines.push_back(kSetAside + m_kind.Recorded(identity).hex);
     if (m_afterUnverified != AfterUnverified::NextIdentity)
         return true;
-    if (m_engine.Run() == BatchRun::FromFileBatch) {
-        m_reserveDue = m_ledger != nullptr;
+    if (m_engine.Run() == BatchRun::FromFileBatch)
         SkipDue(tick);
-    } else if (m_options.increase) {
-        m_engine.PassOver();
-        tick.nextIdentity = m_engine.CurrentIdentity();
-        m_reserveDue = m_ledger != nullptr;
-    }
+    else if (m_options.increase)
+        PassOverDue(tick);
+    else
+        return true;
+    m_reserveDue = m_ledger != nullptr;
     return true;
 }
 
@@ -525,7 +528,7 @@ void CBatchSeries::TickContinuousBatch(TickResult& result, SeriesTick& tick)
     tick.nextIdentity = m_engine.CurrentIdentity();
     if (const std::optional<RecordFailure> failure =
             RecordTag(CountedTagRow(m_kind, BatchRun::ContinuousBatch, result), EntryState::Counted)) {
-        StopOnRecordFailure(*failure, tick);
+        StopOnRecordFailure(*failure, &result.written, tick);
         return;
     }
     m_status.Count(m_kind.Recorded(result.written).hex, NowMs());
@@ -542,12 +545,12 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
     row.listFile = m_listName;
     row.listLine = m_listLines.at(static_cast<std::size_t>(result.listEntry - 1));
     if (const std::optional<RecordFailure> failure = RecordTag(std::move(row), EntryState::Counted)) {
-        StopOnRecordFailure(*failure, tick);
+        StopOnRecordFailure(*failure, &result.written, tick);
         return;
     }
     m_status.Count(m_kind.Recorded(result.written).hex, NowMs());
     tick.lines.insert(tick.lines.end(), result.lines.begin(), result.lines.end());
-    tick.listPosition = result.listPosition;
+    tick.listPosition = static_cast<long long>(m_engine.ListPosition());
     if (result.outcome == TickOutcome::ListFinished)
         FinishList(tick);
     else

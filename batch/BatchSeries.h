@@ -164,7 +164,7 @@ private:
     // A batch's tag in its state, on the ledger when the series keeps one; otherwise a
     // counted tag on the record, which has no other state.
     std::optional<RecordFailure> RecordTag(RecordRow row, EntryState state);
-    void StopOnRecordFailure(const RecordFailure& failure, SeriesTick& tick);
+    void StopOnRecordFailure(const RecordFailure& failure, const IdentityBytes* written, SeriesTick& tick);
     // A batch write whose read-back failed: the identity goes on the ledger as possibly on that
     // tag, and the operator is told to set it aside; false when the run stopped.
     bool NoteUnverified(const TickResult& result, SeriesTick& tick);
@@ -173,6 +173,8 @@ private:
     bool ReserveDue(SeriesTick& tick);
     // A list entry the operator chose to write again; false when the run stopped.
     bool OverrideDue(SeriesTick& tick);
+    // An increasing batch: the identity due is not written, the next one is due.
+    void PassOverDue(SeriesTick& tick);
     // The list entry due is done without a tag; false when it was the last.
     bool SkipDue(SeriesTick& tick);
     void FinishList(SeriesTick& tick);

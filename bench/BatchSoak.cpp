@@ -5,6 +5,7 @@
 #include "batch/Em4001IdentityKind.h"
 #include "batch/ProductionRecord.h"
 #include "ledger/Journal.h"
+#include "ledger/LedgerRelay.h"
 #include "ledger/MemoryLedger.h"
 #include "reader/ReaderGate.h"
 #include "res/Version.h"
@@ -242,39 +243,6 @@ public:
     std::optional<RecordFailure> Append(RecordRow) override { return std::nullopt; }
 };
 
-// The ledger as one series holds it: the soak's, which outlives every series as the records
-// folder outlives a power failure.
-class CSeriesLedger final : public CLedger {
-public:
-    explicit CSeriesLedger(CLedger& ledger) : m_ledger(ledger) {}
-
-    std::optional<LedgerFailure> Load() override { return m_ledger.Load(); }
-    std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const override
-    {
-        return m_ledger.Find(kind, identity);
-    }
-    std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const override
-    {
-        return m_ledger.FindChip(chipSerial);
-    }
-    long long LastRun(std::string_view station, std::string_view port) const override
-    {
-        return m_ledger.LastRun(station, port);
-    }
-    std::optional<LedgerEntry> LastCounted(std::string_view station, std::string_view port) const override
-    {
-        return m_ledger.LastCounted(station, port);
-    }
-    Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override
-    {
-        return m_ledger.Reserve(entry, failure);
-    }
-    std::optional<LedgerFailure> Record(const LedgerEntry& entry) override { return m_ledger.Record(entry); }
-
-private:
-    CLedger& m_ledger;
-};
-
 struct Count {
     int tag = 0;
     IdentityBytes identity;
@@ -489,7 +457,9 @@ void CSoak::Start(CBatchSeries& series)
         options.continuous = options.increase = true;
     series.ChangeOptions(options, m_setup.list ? SeriesOption::FromFile : SeriesOption::Increase);
     series.Engine().SetLastTagCheck(m_setup.lastTagCheck);
-    series.OpenLedger(std::make_unique<CSeriesLedger>(m_ledger));
+    // The series holds the soak's ledger, which outlives every series as the records folder
+    // outlives a power failure.
+    series.OpenLedger(std::make_unique<CLedgerRelay>(m_ledger));
     if (m_setup.list && !series.LoadList(m_listFile))
         throw std::runtime_error("soak list: cannot read " + m_listFile.string());
     PressWrite(series, FirstIdentity(m_setup.identity));

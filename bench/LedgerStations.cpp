@@ -2,7 +2,9 @@
 
 #include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
+#include "batch/IdArithmetic.h"
 #include "ledger/FileLedger.h"
+#include "ledger/LedgerRelay.h"
 #include "ledger/MirroredLedger.h"
 #include "ledger/OdbcStatement.h"
 #include "ledger/PlainRecordFolder.h"
@@ -32,23 +34,6 @@ constexpr long long kTicksPerTagLimit = 1000;
 constexpr unsigned long long kRunWindow = 1ull << 24;
 
 const CEm4001IdentityKind kKind;
-
-IdentityBytes Bytes(unsigned long long identity)
-{
-    IdentityBytes bytes(5);
-    for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte, identity >>= 8)
-        *byte = static_cast<unsigned char>(identity);
-    return bytes;
-}
-
-template <typename Bytes>
-unsigned long long Number(const Bytes& bytes)
-{
-    unsigned long long number = 0;
-    for (const unsigned char byte : bytes)
-        number = number << 8 | byte;
-    return number;
-}
 
 long long MicrosecondsSince(Clock::time_point start)
 {
@@ -96,45 +81,31 @@ private:
 };
 
 // The series' ledger, with the time the series waits for its reservations and counted rows.
-class CTimedLedger final : public CLedger {
+class CTimedLedger final : public CLedgerRelay {
 public:
-    CTimedLedger(std::unique_ptr<CLedger> ledger, StationRun& run) : m_ledger(std::move(ledger)), m_run(run) {}
+    CTimedLedger(std::unique_ptr<CLedger> ledger, StationRun& run)
+        : CLedgerRelay(*ledger), m_ledger(std::move(ledger)), m_run(run)
+    {
+    }
 
-    std::optional<LedgerFailure> Load() override { return m_ledger->Load(); }
-    std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const override
-    {
-        return m_ledger->Find(kind, identity);
-    }
-    std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const override
-    {
-        return m_ledger->FindChip(chipSerial);
-    }
-    long long LastRun(std::string_view station, std::string_view port) const override
-    {
-        return m_ledger->LastRun(station, port);
-    }
-    std::optional<LedgerEntry> LastCounted(std::string_view station, std::string_view port) const override
-    {
-        return m_ledger->LastCounted(station, port);
-    }
     Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override
     {
         const Clock::time_point start = Clock::now();
-        const Reservation reservation = m_ledger->Reserve(entry, failure);
+        const Reservation reservation = CLedgerRelay::Reserve(entry, failure);
         m_run.reserveMicroseconds += MicrosecondsSince(start);
         return reservation;
     }
     std::optional<LedgerFailure> Record(const LedgerEntry& entry) override
     {
         const Clock::time_point start = Clock::now();
-        std::optional<LedgerFailure> failure = m_ledger->Record(entry);
+        std::optional<LedgerFailure> failure = CLedgerRelay::Record(entry);
         if (entry.state == EntryState::Counted)
             m_run.recordMicroseconds += MicrosecondsSince(start);
         return failure;
     }
 
 private:
-    std::unique_ptr<CLedger> m_ledger;
+    std::unique_ptr<CLedger> m_ledger; // owned here, used through the relay
     StationRun& m_run;
 };
 
@@ -186,7 +157,8 @@ StationRun RunStation(const LedgerStationsSetup& setup, int station)
     series.ChangeOptions(options, SeriesOption::Increase);
     const fs::path folder = StationFolder(setup, station);
     CPlainRecordFolder journal(folder);
-    IdentityBytes shown = Bytes(setup.start);
+    const Em4001Id first = Em4001IdFromNumber(setup.start);
+    IdentityBytes shown(first.begin(), first.end());
     // Write is pressed until the ledger can be read; the box then offers the first identity
     // not issued from the one the fields show, and the operator takes it.
     const auto start = [&] {
@@ -212,14 +184,14 @@ StationRun RunStation(const LedgerStationsSetup& setup, int station)
                 sim::TakeTagAway();
             start();
         } else if (tick.outcome == TickOutcome::Counted) {
-            run.counted.push_back(Number(tick.written));
+            run.counted.push_back(FortyBitNumber(std::span<const unsigned char, 5>(tick.written.data(), 5)));
             sim::TakeTagAway();
         }
     }
     series.Stop();
     for (const sim::LaidTag& tag : sim::LaidTags()) {
         if (tag.decodedEM4001)
-            run.written.push_back(Number(*tag.decodedEM4001));
+            run.written.push_back(FortyBitNumber(*tag.decodedEM4001));
     }
     return run;
 }

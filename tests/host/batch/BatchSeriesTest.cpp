@@ -3,6 +3,7 @@
 #include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
 #include "ledger/FileLedger.h"
+#include "ledger/LedgerRelay.h"
 #include "ledger/MemoryLedger.h"
 #include "ledger/PlainRecordFolder.h"
 #include "reader/ReaderGate.h"
@@ -54,22 +55,11 @@ public:
 };
 
 // A ledger in memory that can be made to refuse reading or reserving.
-class CTestLedger : public CLedger {
+class CTestLedger : public CLedgerRelay {
 public:
+    CTestLedger() : CLedgerRelay(memory) {}
+
     std::optional<LedgerFailure> Load() override { return loadFailure; }
-    std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const override
-    {
-        return memory.Find(kind, identity);
-    }
-    std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const override { return memory.FindChip(chipSerial); }
-    long long LastRun(std::string_view station, std::string_view port) const override
-    {
-        return memory.LastRun(station, port);
-    }
-    std::optional<LedgerEntry> LastCounted(std::string_view station, std::string_view port) const override
-    {
-        return memory.LastCounted(station, port);
-    }
     Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override
     {
         if (reserveFailure) {
