@@ -3,7 +3,7 @@
 #include "batch/IdList.h"
 #include "batch/IdentityKind.h"
 #include "batch/ProductionRecord.h"
-#include "batch/RecordFile.h"
+#include "ledger/RecordFile.h"
 #include "batch/SeriesStatus.h"
 #include "ledger/Ledger.h"
 

@@ -1,7 +1,7 @@
 #include "program/PageTypes.h"
 
-#include "batch/CFormatAnimalDlg.h"
-#include "batch/CFormatEMDlg.h"
+#include "pages/batch/CFormatAnimalDlg.h"
+#include "pages/batch/CFormatEMDlg.h"
 #include "pages/CAnimalIDDlg.h"
 #include "pages/CEM4001Dlg.h"
 #include "pages/CEM4305Dlg.h"

@@ -1,5 +1,5 @@
 // What both batch writer pages do alike, each case run on both pages.
-#include "batch/Utf8Text.h"
+#include "common/Utf8Text.h"
 #include "tests/win/pages/BatchPageTest.h"
 
 #include <commctrl.h>

@@ -2,8 +2,8 @@
 // What tells the two batch writer pages apart in their tests: the page class, its
 // identity fields and texts, the reader entries of its identity kind and the tag
 // answers that carry it.
-#include "batch/CFormatAnimalDlg.h"
-#include "batch/CFormatEMDlg.h"
+#include "pages/batch/CFormatAnimalDlg.h"
+#include "pages/batch/CFormatEMDlg.h"
 #include "res/resource.h"
 #include "tests/win/pages/ScriptedReader.h"
 

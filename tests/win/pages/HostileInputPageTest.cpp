@@ -4,8 +4,8 @@
 // documented bytes, and show an impossible value as it came rather than a plausible one.
 // ID list files on long paths, with non-ASCII names, or of hundreds of megabytes.
 #include "common/Feedback.h"
-#include "batch/CFormatAnimalDlg.h"
-#include "batch/CFormatEMDlg.h"
+#include "pages/batch/CFormatAnimalDlg.h"
+#include "pages/batch/CFormatEMDlg.h"
 #include "batch/IdList.h"
 #include "pages/CAnimalIDDlg.h"
 #include "pages/CEM4001Dlg.h"

@@ -3,10 +3,10 @@
 // written refuses or stops every write; earlier files are only appended to. The test
 // program has a folder of its own, so that its settings file names the record folder
 // for it alone.
-#include "batch/CFormatAnimalDlg.h"
-#include "batch/CFormatEMDlg.h"
+#include "pages/batch/CFormatAnimalDlg.h"
+#include "pages/batch/CFormatEMDlg.h"
 #include "batch/ProductionRecord.h"
-#include "batch/RecordFile.h"
+#include "ledger/RecordFile.h"
 #include "common/Settings.h"
 #include "framework/ModulePath.h"
 #include "res/Version.h"

@@ -1,7 +1,7 @@
-#include "batch/RecordFile.h"
+#include "ledger/RecordFile.h"
 
-#include "batch/Utf8Text.h"
 #include "common/Settings.h"
+#include "common/Utf8Text.h"
 #include "framework/ModulePath.h"
 
 #include <windows.h>
@@ -162,11 +162,6 @@ std::optional<RecordFailure> CRecordFile::Check() const
     if (!CanWriteIn(m_folder))
         return Failure(m_folder);
     return std::nullopt;
-}
-
-std::optional<RecordFailure> CRecordFile::Append(const RecordRow& row) const
-{
-    return Write(Utf8ToWide(JournalFileName(row.time, row.computer, row.port)), JournalHeaderLine(), RecordLine(row));
 }
 
 std::optional<LedgerFailure> CRecordFile::Append(const std::string& fileName, const std::string& header,

@@ -1,9 +1,9 @@
-#include "batch/CFormatAnimalDlg.h"
+#include "pages/batch/CFormatAnimalDlg.h"
 
 #include "batch/AnimalIdentityKind.h"
-#include "batch/BatchPageControls.h"
+#include "pages/batch/BatchPageControls.h"
 #include "batch/IdArithmetic.h"
-#include "batch/Utf8Text.h"
+#include "common/Utf8Text.h"
 #include "common/EditFieldBytes.h"
 #include "res/resource.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "batch/BatchSeries.h"
-#include "batch/StationRecord.h"
+#include "pages/batch/StationRecord.h"
 #include "common/CHexEdit.h"
 #include "common/CPage.h"
 #include "framework/ComboBox.h"

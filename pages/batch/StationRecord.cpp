@@ -1,6 +1,6 @@
-#include "batch/StationRecord.h"
+#include "pages/batch/StationRecord.h"
 
-#include "batch/Utf8Text.h"
+#include "common/Utf8Text.h"
 #include "reader/Connection.h"
 
 #include <utility>
@@ -14,7 +14,7 @@ std::optional<RecordFailure> CStationRecord::Open()
 std::optional<RecordFailure> CStationRecord::Append(RecordRow row)
 {
     Stamp(row);
-    return m_file->Append(row);
+    return m_file->Write(Utf8ToWide(JournalFileName(row.time, row.computer, row.port)), JournalHeaderLine(), RecordLine(row));
 }
 
 void CStationRecord::Stamp(RecordRow& row) const

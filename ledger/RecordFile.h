@@ -1,6 +1,6 @@
 #pragma once
-#include "batch/ProductionRecord.h"
 #include "ledger/RecordFolder.h"
+#include "ledger/RecordTime.h"
 
 #include <optional>
 #include <string>
@@ -32,13 +32,11 @@ public:
     // Makes sure the record can be kept: the folder exists (created when missing) and
     // takes files.
     std::optional<RecordFailure> Check() const;
-    // row stamped with its time, station, port and local time.
-    std::optional<RecordFailure> Append(const RecordRow& row) const;
-
-private:
+    // Appends line to the folder's file fileName, as Append does.
     std::optional<RecordFailure> Write(const std::wstring& fileName, const std::string& header,
                                        const std::string& line) const;
 
+private:
     std::wstring m_folder; // full path, no long-path prefix
 };
 

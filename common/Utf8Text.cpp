@@ -1,4 +1,4 @@
-#include "batch/Utf8Text.h"
+#include "common/Utf8Text.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "batch/CBatchWriterDlg.h"
+#include "pages/batch/CBatchWriterDlg.h"
 #include "common/CDecEdit.h"
 #include "common/CHexEdit.h"
 

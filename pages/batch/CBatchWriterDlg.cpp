@@ -1,7 +1,7 @@
-#include "batch/CBatchWriterDlg.h"
+#include "pages/batch/CBatchWriterDlg.h"
 
-#include "batch/BatchPageControls.h"
-#include "batch/Utf8Text.h"
+#include "pages/batch/BatchPageControls.h"
+#include "common/Utf8Text.h"
 #include "common/Conversions.h"
 #include "common/Feedback.h"
 #include "common/Settings.h"

@@ -1,9 +1,9 @@
-#include "batch/CFormatEMDlg.h"
+#include "pages/batch/CFormatEMDlg.h"
 
-#include "batch/BatchPageControls.h"
+#include "pages/batch/BatchPageControls.h"
 #include "batch/Em4001IdentityKind.h"
 #include "batch/IdArithmetic.h"
-#include "batch/Utf8Text.h"
+#include "common/Utf8Text.h"
 #include "res/resource.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 #include "batch/BatchSeries.h"
-#include "batch/RecordFile.h"
+#include "ledger/RecordFile.h"
 
 #include <optional>
 

@@ -2,8 +2,8 @@
 // into one records folder at the same time, both starting from the same identity: every
 // counted identity has its row, no identity is counted twice, and every file holds the
 // rows of one station alone.
-#include "batch/RecordFile.h"
 #include "ledger/FileLedger.h"
+#include "ledger/RecordFile.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "batch/BatchPageControls.h"
+#include "pages/batch/BatchPageControls.h"
 
-#include "batch/Utf8Text.h"
+#include "common/Utf8Text.h"
 #include "res/resource.h"
 
 #include <commdlg.h>
