@@ -296,7 +296,7 @@ void CBatchSeries::StopOnRecordFailure(const RecordFailure& failure, const Ident
 {
     EndRun(StopReason::RecordFailure);
     m_engine.Stop();
-    m_status.Stop(true);
+    m_status.Stop(NowMs(), true);
     tick.end = SeriesEnd::RecordFailed;
     tick.failure = RecordFailureText(m_kind, written, true, failure);
 }
@@ -312,7 +312,7 @@ void CBatchSeries::StartContinuousRead()
 void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
 {
     m_engine.StartContinuousBatch(first, Settings(), m_options.increase);
-    m_status.Start(0);
+    m_status.Start(0, NowMs());
     m_takeAwayShown.clear();
     BeginRun();
     m_reserveDue = m_ledger && m_options.increase;
@@ -321,7 +321,7 @@ void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
 void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, IssuedEntries what)
 {
     m_engine.StartFromFileBatch(m_list, Settings());
-    m_status.Start(ListTotal());
+    m_status.Start(ListTotal(), NowMs());
     m_takeAwayShown.clear();
     BeginRun();
     m_listIssued.assign(m_list.size(), false);
@@ -335,7 +335,7 @@ void CBatchSeries::Stop(StopReason reason)
 {
     EndRun(reason);
     m_engine.Stop();
-    m_status.Stop();
+    m_status.Stop(NowMs());
 }
 
 // A run row that cannot be written stops nothing by itself: the reservation or the count that
@@ -468,7 +468,7 @@ bool CBatchSeries::SkipDue(SeriesTick& tick)
 void CBatchSeries::FinishList(SeriesTick& tick)
 {
     EndRun(StopReason::Finish);
-    m_status.Finish();
+    m_status.Finish(NowMs());
     tick.end = SeriesEnd::ListFinished;
     m_options.fromFile = false;
 }

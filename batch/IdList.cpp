@@ -174,7 +174,7 @@ IdListReview ReviewIdList(const IdListContent& file, const CIdentityKind& kind, 
         {notHexadecimal, {"含非十六进制字符的行，不写入", "Lines with characters that are not hexadecimal, not written"}},
         {repeated, {"清单中重复的条目，不再写入", "Entries repeated in the list, not written again"}},
         {uncarried, {"标签无法携带的动物标识，不写入", "Animal identities no tag can carry, not written"}},
-        {issued, {"已发行的条目", "Entries already issued"}},
+        {issued, {"已发放的条目", "Entries already issued"}},
     };
     for (const auto& [lines, words] : found) {
         if (lines.count > 0)

@@ -4,12 +4,12 @@
 #include <string>
 
 // Where a production series stands, as the station shows it to an operator across the room.
-enum class SeriesState { Stopped, Running, Finished };
+enum class SeriesState { Ready, Stopped, Running, Finished };
 
 struct SeriesStatus {
-    SeriesState state = SeriesState::Stopped;
+    SeriesState state = SeriesState::Ready; // Ready: no run yet on this page
     long long written = 0;    // tags counted in this run
-    int perMinute = 0;        // tags counted in the last sixty seconds
+    int perMinute = 0;        // the pace: tags a minute over the run so far, or its last minute once older
     std::string lastWritten;  // the identity counted last, in hexadecimal; empty before the first
     long long listPosition = 0; // a "From File" run: entries done so far, counted or skipped,
     long long listTotal = 0;    // of the list's entries; 0 in any other run
@@ -21,19 +21,22 @@ struct SeriesStatus {
 class CSeriesStatus {
 public:
     // listTotal: the entries of a "From File" run, 0 for a "Continuous" one.
-    void Start(long long listTotal);
+    void Start(long long listTotal, std::uint64_t nowMs);
     void Count(const std::string& identityHex, std::uint64_t nowMs);
     // A list entry is done without a tag: it was issued before.
     void Skip() { ++m_status.listPosition; }
     // Ends a running run; one already ended stays as it ended.
-    void Stop(bool recordFailed = false);
-    void Finish();
+    void Stop(std::uint64_t nowMs, bool recordFailed = false);
+    void Finish(std::uint64_t nowMs);
+    // An ended run keeps the pace it had when it ended.
     SeriesStatus Status(std::uint64_t nowMs);
 
 private:
     SeriesStatus m_status;
+    std::uint64_t m_startMs = 0;
+    std::uint64_t m_endMs = 0;
     std::deque<std::uint64_t> m_countTimes; // of the counts of the last minute
 };
 
-// One line, large enough to read from a distance: state, count, rate, last identity, list progress.
+// One line, large enough to read from a distance: state, count, pace, last identity, list progress.
 std::string StatusLine(const SeriesStatus& status);

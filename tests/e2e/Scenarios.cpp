@@ -143,7 +143,7 @@ void StartIncreasingBatch(CUiDriver& ui, HWND page)
     ui.WaitForToolbarField(L"batch started: tip", kTipField, L"写ID卡/Format to ID mode");
 }
 
-// The series' status line as an operator reads it: "<state>   <n> tags   <r>/min[   last <id>][   <n> of <N>]".
+// The series' status line as an operator reads it: "<state>   <n> tags   pace <r>/min[   last <id>][   <n> of <N>]".
 struct SSeriesStatus {
     std::wstring state;
     long long tags = -1;
@@ -168,15 +168,15 @@ SSeriesStatus ReadSeriesStatus(CUiDriver& ui, HWND page, const std::wstring& ste
         const std::wstring& part = parts[i];
         if (part.ends_with(L" tags"))
             status.tags = std::stoll(part);
-        else if (part.ends_with(L"/min"))
-            status.perMinute = std::stoll(part);
+        else if (part.starts_with(L"pace ") && part.ends_with(L"/min"))
+            status.perMinute = std::stoll(part.substr(5));
         else if (part.starts_with(L"last "))
             status.last = part.substr(5);
         else
             status.list = part;
     }
     if (status.tags < 0 || status.perMinute < 0)
-        Fail(step, L"a status line with its count and rate", text);
+        Fail(step, L"a status line with its count and pace", text);
     return status;
 }
 
@@ -415,16 +415,17 @@ void ContinuousIncrease(const SScenarioContext& context)
     ui.WaitForListLines(L"the batch runs", list, 5);
     const SSeriesStatus early = ReadSeriesStatus(ui, page, L"the batch runs: status");
     Expect(L"the batch runs: state", L"写卡中/RUNNING", early.state);
-    if (early.tags < 5 || early.perMinute < 5)
-        Fail(L"the batch runs: status", L"at least 5 tags and 5 a minute",
-             std::to_wstring(early.tags) + L" tags, " + std::to_wstring(early.perMinute) + L"/min");
+    // Younger than a minute, the run's pace exceeds its count: it is over the time run so far.
+    if (early.tags < 5 || early.perMinute <= early.tags)
+        Fail(L"the batch runs: status", L"at least 5 tags and a pace above the count",
+             std::to_wstring(early.tags) + L" tags, pace " + std::to_wstring(early.perMinute) + L"/min");
     ui.SaveScreenshot(Screenshot(context, L"continuous-increase", L"batch-running"));
     ui.WaitForListLines(L"25 fed tags counted", list, kTags, 60000);
     const SSeriesStatus late = ReadSeriesStatus(ui, page, L"25 fed tags counted: status");
     Expect(L"25 fed tags counted: count", L"25", std::to_wstring(late.tags));
     Expect(L"25 fed tags counted: last identity", HexId(kFirstId + kTags - 1), late.last);
-    if (late.perMinute <= early.perMinute)
-        Fail(L"25 fed tags counted: rate", L"more than " + std::to_wstring(early.perMinute) + L"/min",
+    if (late.perMinute <= late.tags)
+        Fail(L"25 fed tags counted: pace", L"more than " + std::to_wstring(late.tags) + L"/min",
              std::to_wstring(late.perMinute) + L"/min");
     ExpectCounterLines(L"counter lines", StopBatch(ui, page), kFirstId, kTags);
     const SSeriesStatus stopped = ReadSeriesStatus(ui, page, L"stopped: status");

@@ -155,7 +155,7 @@ TEST(IdListReview, NamesWhatShouldNotBeWrittenAndKeepsTheRestInOrder)
                                 "hexadecimal, not written: 2 (lines 1, 7)",
                                 "清单中重复的条目，不再写入：6（第 4, 8, 9, 10, 11, … 行）/Entries repeated in the list, "
                                 "not written again: 6 (lines 4, 8, 9, 10, 11, …)",
-                                "已发行的条目：1（第 3 行）/Entries already issued: 1 (line 3)",
+                                "已发放的条目：1（第 3 行）/Entries already issued: 1 (line 3)",
                             }));
     EXPECT_TRUE(ReviewIdList(file, kind, nullptr).lines.size() == 3);
 }

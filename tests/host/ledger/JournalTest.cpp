@@ -96,7 +96,7 @@ TEST(Journal, EveryKindOfEntryIsReadBackAsItWasWritten)
     written.push_back(start);
     LedgerEntry override = AnimalEntry();
     override.state = EntryState::Override;
-    override.note = "已发行/already issued: written again";
+    override.note = "已发放/already issued: written again";
     written.push_back(override);
 
     std::string text = JournalHeaderLine();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -387,7 +388,7 @@ TYPED_TEST(BatchPageTest, StoppedListBatchOffersToSkipTheEntriesAlreadyWritten)
     EXPECT_TRUE(this->Checked(IDC_BATCH_CHECK_FROMFILE));
     this->Press(IDC_BATCH_CHECK_FROMFILE);
     this->LoadList(path);
-    EXPECT_EQ(this->LastLine(), L"已发行的条目：1（第 1 行）/Entries already issued: 1 (line 1)");
+    EXPECT_EQ(this->LastLine(), L"已发放的条目：1（第 1 行）/Entries already issued: 1 (line 1)");
 
     this->boxes.Answer(IDCANCEL);
     this->Press(IDC_BATCH_WRITE);
@@ -504,26 +505,32 @@ TYPED_TEST(BatchPageTest, LeavingARunningSeriesAsksAndStopsItOnlyOnYes)
     EXPECT_EQ(this->boxes.Boxes().size(), 4u);
 }
 
-// The status line tells the run's state, count, rate and last identity, and keeps them when
+// The status line with its pace, which follows the clock, as "pace N/min".
+std::wstring PaceShownAsN(const std::wstring& line)
+{
+    return std::regex_replace(line, std::wregex(L"pace [0-9]+/min"), L"pace N/min");
+}
+
+// The status line tells the run's state, count, pace and last identity, and keeps them when
 // the message list is emptied.
 TYPED_TEST(BatchPageTest, StatusLineFollowsTheRunAndSurvivesEmptyingTheList)
 {
     const std::wstring last = std::wstring(L"   last ") + TypeParam::kIdentityShown;
-    EXPECT_EQ(this->Text(IDC_BATCH_STATUS), L"已停止/STOPPED   0 tags   0/min");
+    EXPECT_EQ(this->Text(IDC_BATCH_STATUS), L"就绪/READY");
     this->Press(IDC_BATCH_CHECK_CONTINUOUS);
     this->EnterIdentity();
     this->Press(IDC_BATCH_WRITE);
-    EXPECT_EQ(this->Text(IDC_BATCH_STATUS), L"写卡中/RUNNING   0 tags   0/min");
+    EXPECT_EQ(PaceShownAsN(this->Text(IDC_BATCH_STATUS)), L"写卡中/RUNNING   0 tags   pace N/min");
 
     this->Tick(1);
     ASSERT_EQ(this->Lines().size(), 1u);
-    EXPECT_EQ(this->Text(IDC_BATCH_STATUS), L"写卡中/RUNNING   1 tags   1/min" + last);
+    EXPECT_EQ(PaceShownAsN(this->Text(IDC_BATCH_STATUS)), L"写卡中/RUNNING   1 tags   pace N/min" + last);
     this->page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BATCH_MSGLIST, LBN_DBLCLK));
     EXPECT_TRUE(this->Lines().empty());
-    EXPECT_EQ(this->Text(IDC_BATCH_STATUS), L"写卡中/RUNNING   1 tags   1/min" + last);
+    EXPECT_EQ(PaceShownAsN(this->Text(IDC_BATCH_STATUS)), L"写卡中/RUNNING   1 tags   pace N/min" + last);
 
     this->Press(IDC_BATCH_WRITE);
-    EXPECT_EQ(this->Text(IDC_BATCH_STATUS), L"已停止/STOPPED   1 tags   1/min" + last);
+    EXPECT_EQ(PaceShownAsN(this->Text(IDC_BATCH_STATUS)), L"已停止/STOPPED   1 tags   pace N/min" + last);
 }
 
 // A double click on Write is one press: the second, within half a second, neither stops the
