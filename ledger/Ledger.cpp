@@ -9,6 +9,8 @@ std::string_view StopNote(StopReason reason)
         return "finish";
     case StopReason::WindowClosed:
         return "window closed";
+    case StopReason::PageLeft:
+        return "page left";
     case StopReason::RecordFailure:
         return "record failure";
     }

@@ -22,7 +22,7 @@ enum class EntryState {
 };
 
 // Why a run stopped, as its stop entry's note says it.
-enum class StopReason { Stop, Finish, WindowClosed, RecordFailure };
+enum class StopReason { Stop, Finish, WindowClosed, PageLeft, RecordFailure };
 std::string_view StopNote(StopReason reason);
 
 // One entry, as a station puts it on the ledger. Texts are UTF-8.

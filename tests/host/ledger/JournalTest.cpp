@@ -83,7 +83,8 @@ TEST(Journal, EveryKindOfEntryIsReadBackAsItWasWritten)
         written.push_back(AnimalEntry());
         written.back().state = state;
     }
-    for (const StopReason reason : {StopReason::Stop, StopReason::Finish, StopReason::WindowClosed, StopReason::RecordFailure}) {
+    for (const StopReason reason : {StopReason::Stop, StopReason::Finish, StopReason::WindowClosed, StopReason::PageLeft,
+                                    StopReason::RecordFailure}) {
         LedgerEntry stop;
         stop.state = EntryState::RunStop;
         stop.time = {2026, 1, 2, 3, 4, 5, 6};
