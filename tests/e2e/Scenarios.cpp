@@ -706,7 +706,8 @@ bool Inside(const RECT& inner, const RECT& outer)
 }
 
 // The main window at the desktop's resolution (run-e2e.sh's KORVEL_E2E_SCREEN): the whole frame,
-// its status bar and a batch page inside the work area, and a picture of it.
+// its status bar and a batch page inside the work area, the running series' status line and
+// message list whole within the page's pane, and a picture of it.
 void Frame(const SScenarioContext& context)
 {
     CProgramRun run(context.binDir, L"frame");
@@ -714,22 +715,32 @@ void Frame(const SScenarioContext& context)
     StartWithReader(run, ui);
     Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
     HWND page = OpenBatchPageForT55x7(ui);
-    RECT work{}, frame{}, status{}, shown{};
+    TypeHexId(ui, page, L"0100000001");
+    StartIncreasingBatch(ui, page);
+    ui.WaitForListLines(L"the series runs", ui.Control(page, kMessages), 3, 60000);
+    Expect(L"the series runs: state", L"写卡中/RUNNING", ReadSeriesStatus(ui, page, L"the series runs: status").state);
+    RECT work{}, frame{}, status{}, shown{}, pane{}, statusLine{}, messages{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     GetWindowRect(ui.MainWindow(), &frame);
     HWND statusBar = FindWindowExW(ui.MainWindow(), nullptr, STATUSCLASSNAMEW, nullptr);
     GetWindowRect(statusBar, &status);
     GetWindowRect(page, &shown);
+    GetClientRect(GetParent(page), &pane);
+    MapWindowPoints(GetParent(page), nullptr, reinterpret_cast<POINT*>(&pane), 2);
+    GetWindowRect(ui.Control(page, kSeriesStatus), &statusLine);
+    GetWindowRect(ui.Control(page, kMessages), &messages);
     const std::wstring seen = L"work area " + RectText(work) + L", frame " + RectText(frame) + L", status bar " +
-                              RectText(status) + L", page " + RectText(shown);
+                              RectText(status) + L", page " + RectText(shown) + L", pane " + RectText(pane) +
+                              L", status line " + RectText(statusLine) + L", message list " + RectText(messages);
     Log(seen);
+    const std::wstring screen =
+        std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" + std::to_wstring(GetSystemMetrics(SM_CYSCREEN));
     if (!IsWindowVisible(statusBar) || !Inside(frame, work) || !Inside(status, work) || !Inside(shown, frame))
-        Fail(L"the frame at " + std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" +
-                 std::to_wstring(GetSystemMetrics(SM_CYSCREEN)),
-             L"frame, status bar and page inside the work area", seen);
-    ui.SaveScreenshot(Screenshot(context, L"frame", std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" +
-                                                        std::to_wstring(GetSystemMetrics(SM_CYSCREEN))));
-    ui.CloseProgram();
+        Fail(L"the frame at " + screen, L"frame, status bar and page inside the work area", seen);
+    if (!Inside(statusLine, pane) || !Inside(messages, pane) || !Inside(pane, work))
+        Fail(L"the series at " + screen, L"status line and message list whole in the page's pane", seen);
+    ui.SaveScreenshot(Screenshot(context, L"frame", screen));
+    ui.CloseProgram(true);
 }
 
 // A double click on Write starts a series and leaves it running. Closing the main window during
