@@ -139,20 +139,20 @@ BOOL CMainFrame::ShowPage(int type)
     return FALSE;
 }
 
-bool CMainFrame::PageCanLeave() const
+bool CMainFrame::PageCanLeave(CPage::Leaving why) const
 {
     auto* page = dynamic_cast<CPage*>(m_pPage);
-    return page == nullptr || page->GetSafeHwnd() == nullptr || page->CanLeave();
+    return page == nullptr || page->GetSafeHwnd() == nullptr || page->CanLeave(why);
 }
 
 bool CMainFrame::CanClose()
 {
-    return PageCanLeave();
+    return PageCanLeave(CPage::Leaving::WindowClosing);
 }
 
 void CMainFrame::OnPageCommand(const PageType& page)
 {
-    if (page.create == nullptr || !PageCanLeave())
+    if (page.create == nullptr || !PageCanLeave(CPage::Leaving::ForOtherPage))
         return;
     if (m_pPage != nullptr)
         m_pPage->DestroyWindow();

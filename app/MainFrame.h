@@ -4,6 +4,7 @@
 #include "app/KorvelEM4305Doc.h"
 #include "app/MainFormView.h"
 #include "app/PageHost.h"
+#include "common/CPage.h"
 #include "common/Feedback.h"
 #include "framework/FrameWnd.h"
 #include "framework/GdiObject.h"
@@ -52,7 +53,7 @@ private:
     };
     bool CreateField(const Field& field);
     void OnPageCommand(const PageType& page);
-    bool PageCanLeave() const;
+    bool PageCanLeave(CPage::Leaving why) const;
     void OnHelpTopic();
 
     void ShowTip(const std::wstring& text) override;

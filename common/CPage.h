@@ -10,9 +10,11 @@
 // a background colour of its own.
 class CPage : public CDialog {
 public:
-    // Asked before the page's window goes (another page chosen, the main window closed):
-    // false keeps the page, and whatever it is doing, where it is.
-    virtual bool CanLeave() { return true; }
+    // Why the page's window is to go.
+    enum class Leaving { ForOtherPage, WindowClosing };
+    // Asked before the page's window goes: false keeps the page, and whatever it is doing,
+    // where it is.
+    virtual bool CanLeave(Leaving) { return true; }
 
 protected:
     CPage(UINT templateId, HWND parent) : CDialog(templateId, parent) {}

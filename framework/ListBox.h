@@ -11,6 +11,9 @@ public:
     int GetTopIndex() const { return static_cast<int>(SendMessage(LB_GETTOPINDEX)); }
     int SetTopIndex(int index) { return static_cast<int>(SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(index))); }
     void ResetContent() { SendMessage(LB_RESETCONTENT); }
+    // The width the list scrolls over horizontally, in pixels (0: no horizontal scrolling).
+    int GetHorizontalExtent() const { return static_cast<int>(SendMessage(LB_GETHORIZONTALEXTENT)); }
+    void SetHorizontalExtent(int width) { SendMessage(LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(width)); }
     std::wstring GetText(int index) const
     {
         const LRESULT length = SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(index));

@@ -41,16 +41,10 @@ bool CStatusBar::SetIndicators(const UINT* ids, int count)
     if (m_hWnd == nullptr || count < 1)
         return false;
     m_panes.clear();
-    const HDC dc = ::GetDC(m_hWnd);
-    const HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
     for (int i = 0; i < count; ++i) {
         const std::wstring text = ids[i] == 0 ? std::wstring() : LoadText(ids[i]);
-        SIZE size{};
-        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        m_panes.push_back({ids[i], text, static_cast<int>(size.cx) + 12});
+        m_panes.push_back({ids[i], text, TextWidth(text) + 12});
     }
-    ::SelectObject(dc, oldFont);
-    ::ReleaseDC(m_hWnd, dc);
     RecalcPanes();
     UpdateIndicators();
     return true;

@@ -7,6 +7,17 @@ std::wstring CWindow::GetWindowText() const
     return text;
 }
 
+int CWindow::TextWidth(const std::wstring& text) const
+{
+    const HDC dc = ::GetDC(m_hWnd);
+    const HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, oldFont);
+    ::ReleaseDC(m_hWnd, dc);
+    return static_cast<int>(size.cx);
+}
+
 void CWindow::CenterWindow()
 {
     const bool child = (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_CHILD) != 0;

@@ -43,6 +43,8 @@ public:
     void CheckDlgButton(int id, UINT check) { ::CheckDlgButton(m_hWnd, id, check); }
     UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
     void SetFont(HFONT font, bool redraw = true) { SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw); }
+    // The width of text in the window's font, in pixels.
+    int TextWidth(const std::wstring& text) const;
     // Centres the window on its parent's client area (a child) or on its owner.
     void CenterWindow();
 

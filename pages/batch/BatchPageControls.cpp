@@ -105,11 +105,17 @@ std::optional<SeriesOption> OptionOfBox(int id)
     return box->option;
 }
 
+// A line wider than the list widens the range it scrolls over, so that it can be read to its end.
 void AddMessageLine(CListBox& list, const std::wstring& line)
 {
     const int index = list.AddString(line.c_str());
-    if (index >= 0)
-        list.SetTopIndex(index);
+    if (index < 0)
+        return;
+    list.SetTopIndex(index);
+    constexpr int kMargin = 8; // the item's inset on either side
+    const int width = list.TextWidth(line) + kMargin;
+    if (width > list.GetHorizontalExtent())
+        list.SetHorizontalExtent(width);
 }
 
 void AddMessageLines(CListBox& list, const std::vector<std::string>& lines)

@@ -45,7 +45,7 @@ constexpr unsigned BatchTimerInterval(BatchRun run)
 }
 
 constexpr wchar_t kIssuedAt[] = L"此标识已发放/This identity was already issued: ";
-constexpr wchar_t kIssuedWhen[] = L"时间/When (UTC): ";
+constexpr wchar_t kIssuedWhen[] = L"时间/When: ";
 constexpr wchar_t kStartFromNext[] = L"从下一个未发放的标识开始？/Start from the next identity not issued: ";
 constexpr wchar_t kWriteSameAnyway[] = L"仍然给每个标签写入此标识？/Write this identity on every tag all the same?";
 constexpr wchar_t kIssuedEntries[] = L"清单中已发放的条目/Entries of the list already issued: ";
@@ -55,14 +55,31 @@ constexpr wchar_t kIssuedEntriesChoice[] =
 // How many issued entries the box names before it says there are more.
 constexpr std::size_t kNamedIssuedEntries = 5;
 
+std::wstring ClockText(const SYSTEMTIME& time)
+{
+    wchar_t text[32] = {};
+    std::swprintf(text, std::size(text), L"%04d-%02d-%02d %02d:%02d:%02d", time.wYear, time.wMonth, time.wDay,
+                  time.wHour, time.wMinute, time.wSecond);
+    return text;
+}
+
+// A ledger time on the station's clock, with UTC beside it, which stations in other zones share.
+std::wstring WhenText(const RecordTime& time)
+{
+    const auto part = [](int value) { return static_cast<WORD>(value); };
+    const SYSTEMTIME utc{part(time.year),   part(time.month),  0, part(time.day), part(time.hour),
+                         part(time.minute), part(time.second), part(time.millisecond)};
+    SYSTEMTIME local{};
+    if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return L"UTC " + ClockText(utc);
+    return ClockText(local) + L" (UTC " + ClockText(utc) + L")";
+}
+
 // When and where the ledger's entry was made, as a box shows it.
 std::wstring IssuedText(const LedgerEntry& entry)
 {
-    wchar_t when[32] = {};
-    std::swprintf(when, std::size(when), L"%04d-%02d-%02d %02d:%02d:%02d", entry.time.year, entry.time.month,
-                  entry.time.day, entry.time.hour, entry.time.minute, entry.time.second);
     std::wstring text = kIssuedAt + Utf8ToWide(entry.identity);
-    text.append(L"\n").append(kIssuedWhen).append(when);
+    text.append(L"\n").append(kIssuedWhen).append(WhenText(entry.time));
     text.append(L"\n").append(kWhereLabel).append(Utf8ToWide(entry.station + " " + entry.port));
     return text;
 }
@@ -120,6 +137,7 @@ bool CBatchWriterDlg::OnCommand(UINT id, UINT code)
     }
     if (id == IDC_BATCH_MSGLIST && code == LBN_DBLCLK) {
         m_listMsg.ResetContent();
+        m_listMsg.SetHorizontalExtent(0);
         return true;
     }
     return false;
@@ -268,7 +286,8 @@ void CBatchWriterDlg::SingleRead()
 
 // Writing
 
-bool CBatchWriterDlg::CanLeave()
+// The run's stop names what ended it: another page chosen, or the main window closed.
+bool CBatchWriterDlg::CanLeave(Leaving why)
 {
     const auto running = [this] {
         return m_series.Run() == BatchRun::ContinuousBatch || m_series.Run() == BatchRun::FromFileBatch;
@@ -280,7 +299,7 @@ bool CBatchWriterDlg::CanLeave()
     // A list may have finished while the question was up.
     if (running()) {
         CheckDlgButton(IDC_BATCH_WRITE, BST_UNCHECKED);
-        StopBatch(m_series.Run());
+        StopBatch(m_series.Run(), why == Leaving::WindowClosing ? StopReason::WindowClosed : StopReason::PageLeft);
     }
     return true;
 }
@@ -294,12 +313,13 @@ void CBatchWriterDlg::OnWriteToggle()
         CheckDlgButton(IDC_BATCH_WRITE, IsDlgButtonChecked(IDC_BATCH_WRITE) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
         return;
     }
-    m_progress.SetPos(0);
+    // A stopped run's bar stays where the run stopped, as the status line's "n of N" does.
     if (IsDlgButtonChecked(IDC_BATCH_WRITE) != BST_CHECKED) {
         StopBatch(m_series.Run());
         m_lastRunToggle = ::GetTickCount64();
         return;
     }
+    m_progress.SetPos(0);
     if (!IsConnected()) {
         PopUp(IDC_BATCH_WRITE);
         Warn(kPortNotOpen);
@@ -494,12 +514,12 @@ void CBatchWriterDlg::SingleWrite()
     PopUp(IDC_BATCH_WRITE);
 }
 
-void CBatchWriterDlg::StopBatch(BatchRun run)
+void CBatchWriterDlg::StopBatch(BatchRun run, StopReason reason)
 {
     EnableAfterBatch();
     if (run != BatchRun::None)
         KillTimer(BatchTimerId(run));
-    m_series.Stop();
+    m_series.Stop(reason);
     AddMessageLine(m_listMsg, m_values.batchStopped);
     ShowStatus();
 }

@@ -43,7 +43,7 @@ public:
     const CBatchSeries& Series() const { return m_series; }
 
     // A running series goes only when the operator says so, and then stops as Write stops it.
-    bool CanLeave() override;
+    bool CanLeave(Leaving why) override;
     // A press of Write this soon after the one before is the same press bouncing (a double
     // click) and is ignored; tests that press faster than any operator set 0.
     void SetRepeatPressInterval(ULONGLONG milliseconds) { m_repeatPressMs = milliseconds; }
@@ -107,7 +107,7 @@ private:
     std::optional<IssuedEntries> AskAboutIssuedEntries(const std::vector<std::size_t>& issued);
     void SingleWrite();
     void ShowTick(BatchRun run, const SeriesTick& tick);
-    void StopBatch(BatchRun run);
+    void StopBatch(BatchRun run, StopReason reason = StopReason::Stop);
     void FinishList();
 
     // Runs fill, which fills the identity fields, with their change handlers silenced.

@@ -804,14 +804,25 @@ private:
 constexpr wchar_t kIssuedAt[] = L"此标识已发放/This identity was already issued: ";
 constexpr wchar_t kStartFromNext[] = L"从下一个未发放的标识开始？/Start from the next identity not issued: ";
 
-// The box's text, as the records' latest entry of the start names its time and station.
+std::wstring ClockText(const SYSTEMTIME& time)
+{
+    wchar_t text[32] = {};
+    std::swprintf(text, std::size(text), L"%04d-%02d-%02d %02d:%02d:%02d", time.wYear, time.wMonth, time.wDay,
+                  time.wHour, time.wMinute, time.wSecond);
+    return text;
+}
+
+// The box's text, as the records' latest entry of the start names its time (on this computer's
+// clock, UTC beside it) and station.
 std::wstring IssuedStartQuestion(const LedgerEntry& issued, const std::wstring& next)
 {
-    wchar_t when[32] = {};
-    std::swprintf(when, std::size(when), L"%04d-%02d-%02d %02d:%02d:%02d", issued.time.year, issued.time.month,
-                  issued.time.day, issued.time.hour, issued.time.minute, issued.time.second);
-    return kIssuedAt + Widen(issued.identity) + L"\n时间/When (UTC): " + when + L"\n位置/Where: " +
-           Widen(issued.station + " " + issued.port) + L"\n" + kStartFromNext + next;
+    const SYSTEMTIME utc{static_cast<WORD>(issued.time.year), static_cast<WORD>(issued.time.month), 0,
+                         static_cast<WORD>(issued.time.day), static_cast<WORD>(issued.time.hour),
+                         static_cast<WORD>(issued.time.minute), static_cast<WORD>(issued.time.second), 0};
+    SYSTEMTIME local{};
+    SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+    return kIssuedAt + Widen(issued.identity) + L"\n时间/When: " + ClockText(local) + L" (UTC " + ClockText(utc) +
+           L")\n位置/Where: " + Widen(issued.station + " " + issued.port) + L"\n" + kStartFromNext + next;
 }
 
 // The EM4001 IDs the tags of every world carry at the end; an ID on two tags fails the step.

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -371,8 +372,9 @@ TYPED_TEST(BatchPageTest, FromFileBatchWritesEveryListEntryOnceAndFinishes)
     ::DeleteFileW(path.c_str());
 }
 
-// A list run stopped halfway: at the next Write a box names the entries already issued. Cancel
-// starts nothing, No writes them again (the override is on the ledger), Yes skips them.
+// A list run stopped halfway: the bar stays where the status line's count says it stopped. At the
+// next Write a box names the entries already issued. Cancel starts nothing, No writes them
+// again (the override is on the ledger), Yes skips them.
 TYPED_TEST(BatchPageTest, StoppedListBatchOffersToSkipTheEntriesAlreadyWritten)
 {
     const std::wstring first = TypeParam::kListEntries[0];
@@ -383,7 +385,8 @@ TYPED_TEST(BatchPageTest, StoppedListBatchOffersToSkipTheEntriesAlreadyWritten)
     this->Tick(2);
     ASSERT_EQ(this->ProgressPos(), 1);
     this->Press(IDC_BATCH_WRITE);
-    EXPECT_EQ(this->ProgressPos(), 0);
+    EXPECT_EQ(this->ProgressPos(), 1);
+    EXPECT_TRUE(this->Text(IDC_BATCH_STATUS).ends_with(L"   1 of 2")) << this->Text(IDC_BATCH_STATUS);
     EXPECT_EQ(this->LastLine(), TypeParam::kBatchStopped);
     EXPECT_TRUE(this->Checked(IDC_BATCH_CHECK_FROMFILE));
     this->Press(IDC_BATCH_CHECK_FROMFILE);
@@ -531,6 +534,30 @@ TYPED_TEST(BatchPageTest, StatusLineFollowsTheRunAndSurvivesEmptyingTheList)
 
     this->Press(IDC_BATCH_WRITE);
     EXPECT_EQ(PaceShownAsN(this->Text(IDC_BATCH_STATUS)), L"已停止/STOPPED   1 tags   pace N/min" + last);
+}
+
+// A line wider than the message list can be scrolled to its end; emptying the list takes the
+// scrolling away with the lines.
+TYPED_TEST(BatchPageTest, MessageListScrollsToTheEndOfItsWidestLine)
+{
+    // The list's "File: <path>" line, with a file name far wider than the list.
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = folder + std::wstring(180, L'x') + std::to_wstring(::GetCurrentProcessId()) + L".txt";
+    std::ofstream(std::filesystem::path(path), std::ios::binary) << "0123456789\n";
+    this->LoadList(path);
+    ::DeleteFileW(path.c_str());
+
+    const CListBox list = this->MessageList();
+    int widest = 0;
+    for (const std::wstring& line : this->Lines())
+        widest = std::max(widest, list.TextWidth(line));
+    EXPECT_GT(widest, list.GetClientRect().right) << "a list-load line wider than the list";
+    EXPECT_TRUE(::GetWindowLongPtrW(list.m_hWnd, GWL_STYLE) & WS_HSCROLL);
+    EXPECT_GE(list.GetHorizontalExtent(), widest);
+
+    this->page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BATCH_MSGLIST, LBN_DBLCLK));
+    EXPECT_EQ(list.GetHorizontalExtent(), 0);
 }
 
 // A double click on Write is one press: the second, within half a second, neither stops the

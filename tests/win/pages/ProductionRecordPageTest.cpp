@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +144,20 @@ protected:
             rows.push_back(AfterTime(row));
         return rows;
     }
+    // Run, row kind and note of every row after the header.
+    std::vector<std::string> RunRows() const
+    {
+        std::vector<std::string> kinds;
+        for (const std::string& row : ::Lines(ReadFile(TodaysFile()))) {
+            std::vector<std::string> columns;
+            std::stringstream fields(row);
+            for (std::string field; std::getline(fields, field, ',');)
+                columns.push_back(field);
+            if (columns.size() >= 17 && columns[0] != "Time (UTC)")
+                kinds.push_back(columns[11] + " " + columns[16] + (columns.size() > 17 ? " " + columns[17] : ""));
+        }
+        return kinds;
+    }
     // The counter lines of the message list.
     std::size_t CounterLines() const
     {
@@ -213,18 +228,47 @@ TEST_F(EmRecordTest, EachBatchIsNumberedAndItsStartAndEndAreRows)
         Press(IDC_BATCH_WRITE);
     }
 
-    // Run, row kind and note of every row after the header.
-    std::vector<std::string> kinds;
-    for (const std::string& row : ::Lines(ReadFile(TodaysFile()))) {
-        std::vector<std::string> columns;
-        std::stringstream fields(row);
-        for (std::string field; std::getline(fields, field, ',');)
-            columns.push_back(field);
-        if (columns.size() >= 17 && columns[0] != "Time (UTC)")
-            kinds.push_back(columns[11] + " " + columns[16] + (columns.size() > 17 ? " " + columns[17] : ""));
-    }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"1 run start", "1 reserved", "1 counted", "1 run stop stop", "2 run start",
+    EXPECT_EQ(RunRows(), (std::vector<std::string>{"1 run start", "1 reserved", "1 counted", "1 run stop stop", "2 run start",
                                                "2 reserved", "2 counted", "2 run stop stop"}));
+}
+
+// A run's stop row says what ended it: the list's last entry, Write released, another page
+// chosen or the main window closed (each of the last two after Yes to the question).
+TEST_F(EmRecordTest, EachRunStopNamesWhatEndedIt)
+{
+    const fs::path list = folder.parent_path() / (L"korvel-stops-" + std::to_wstring(::GetCurrentProcessId()) + L".txt");
+    std::ofstream(list, std::ios::binary) << "0123456789\r\n";
+    files.Choose(list.wstring());
+    Press(IDC_BATCH_CHECK_FROMFILE);
+    SelectChip(2);
+    Press(IDC_BATCH_WRITE);
+    reader->tag = kBlank;
+    Tick(2);
+    fs::remove(list);
+    ASSERT_EQ(CounterLines(), 1u);
+
+    Press(IDC_BATCH_CHECK_INCREASE);
+    SetText(IDC_FMTEM_HEXID, L"0200000000");
+    Press(IDC_BATCH_WRITE);
+    Press(IDC_BATCH_WRITE);
+
+    boxes.Answer(IDYES, 2);
+    Press(IDC_BATCH_WRITE);
+    Command(ID_CARD_EM4001);
+    Command(ID_TOOLS_FORMAT_EM);
+    page = dynamic_cast<CFormatEMDlg*>(Page());
+    ASSERT_NE(page, nullptr);
+    page->SetRepeatPressInterval(0);
+    SelectChip(2);
+    Press(IDC_BATCH_CHECK_INCREASE);
+    SetText(IDC_FMTEM_HEXID, L"0300000000");
+    Press(IDC_BATCH_WRITE);
+    Frame().SendMessage(WM_CLOSE);
+
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(RunRows(), (std::vector<std::string>{"1 run start", "1 reserved", "1 counted", "1 run stop finish",
+                                                   "2 run start", "2 run stop stop", "3 run start",
+                                                   "3 run stop page left", "4 run start", "4 run stop window closed"}));
 }
 
 // Writing an issued identity on every tag again takes one answer, keeps that identity and
@@ -243,7 +287,15 @@ TEST_F(EmRecordTest, SameIdentityAgainIsAskedOnceAndKeptWhenTheOperatorSaysYes)
     boxes.Answer(IDYES);
     Press(IDC_BATCH_WRITE);
 
-    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    // When the identity was issued, on this computer's clock with UTC beside it.
+    const std::wstring box = boxes.Boxes()[0].text;
+    std::wsmatch when;
+    const std::wregex clock(L"\n时间/When: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
+                            L"\\(UTC (\\d{4}-\\d\\d-\\d\\d) \\d\\d:\\d\\d:\\d\\d\\)\n");
+    ASSERT_TRUE(std::regex_search(box, when, clock)) << box;
+    const std::string today = IsoDate(RecordTimeNow());
+    EXPECT_EQ(when[1].str(), std::wstring(today.begin(), today.end()));
     EXPECT_TRUE(Checked(IDC_BATCH_WRITE));
     EXPECT_EQ(Text(IDC_FMTEM_HEXID), L"0123456789");
     EXPECT_NE(ReadFile(TodaysFile()).find(",override,issued identity written again"), std::string::npos);
