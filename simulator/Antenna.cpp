@@ -5,6 +5,7 @@
 #include "simulator/RomTag.h"
 #include "simulator/T55x7Tag.h"
 
+#include <algorithm>
 #include <random>
 
 namespace sim {
@@ -27,6 +28,52 @@ Em4001Id AddToId(Em4001Id id, int amount)
     return id;
 }
 
+// A T55x7 laid as a finished tag: the EM4100 frame in blocks 1-2 and block 0 written
+// last, as the emulation write lays them, each block with its lock bit when locked.
+void FinishT55x7(CT55x7Tag& tag, const std::optional<Em4001Id>& id, std::uint32_t config, bool locked)
+{
+    std::vector<Word> blocks = tag.Memory();
+    if (id) {
+        const std::vector<Word> frame = BitsToWords(EncodeEm4100(*id), BitOrder::MsbFirst);
+        std::copy(frame.begin(), frame.end(), blocks.begin() + 1);
+    }
+    for (int block = 1; block < t55x7::kPage0Blocks; ++block)
+        tag.Write(0, block, blocks[block], locked, nullptr);
+    tag.Write(0, 0, BigEndianWord(config), locked, nullptr);
+}
+
+void FinishEm4305(CEm4305Tag& tag, const std::optional<Em4001Id>& id, std::uint32_t password, bool locked)
+{
+    tag.Login(LittleEndianWord(password));
+    if (id) {
+        const std::vector<Word> frame = BitsToWords(EncodeEm4100(*id), BitOrder::LsbFirst);
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            tag.Write(em4305::kFirstDataWord + static_cast<int>(i), frame[i]);
+        tag.Write(em4305::kConfigWord,
+                  LittleEndianWord((tag.StoredConfig() & ~em4305::kFormatMask) | em4305::kEm4100Format));
+    }
+    if (locked)
+        tag.Protect(LittleEndianWord(0xFFFF));
+}
+
+void FinishHitagS(CHitagSTag& tag, const std::optional<Em4001Id>& id, bool locked)
+{
+    Word config;
+    tag.Request(config);
+    tag.Select(config);
+    if (id) {
+        const std::vector<Word> frame = BitsToWords(EncodeEm4100(*id), BitOrder::MsbFirst);
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            tag.WritePage(hitags::kFirstTtfPage + static_cast<int>(i), frame[i]);
+        config[1] = static_cast<std::uint8_t>((config[1] & ~hitags::kTtfMask) | hitags::kEm4100Ttf);
+    }
+    if (locked) {
+        config[1] |= hitags::kLockConfig | hitags::kLockKeyPages;
+        config[2] = 0xFF;
+    }
+    tag.WritePage(hitags::kConfigPage, config);
+}
+
 std::unique_ptr<CTag> MakeTag(const TagDescription& description, std::uint32_t number, int indexInStage)
 {
     const int step = description.increment ? indexInStage : 0;
@@ -38,21 +85,39 @@ std::unique_ptr<CTag> MakeTag(const TagDescription& description, std::uint32_t n
         animal.national = (animal.national + static_cast<std::uint64_t>(step)) % (kMaxNationalCode + 1);
         return CRomTag::Animal(animal);
     }
+    const auto id = description.em4001 ? std::optional(AddToId(*description.em4001, step)) : std::nullopt;
+    const bool finished = id || description.locked;
     // Words as the entry points carry them: EM4x05 least significant byte first, the others big-endian.
     const bool em4x05 = kind == "EM4205" || kind == "EM4305";
     auto value = [&](const std::optional<Word>& word, std::uint32_t otherwise) {
         return !word ? otherwise : em4x05 ? LittleEndian(*word) : BigEndian(*word);
     };
-    if (em4x05)
-        return std::make_unique<CEm4305Tag>(kind, value(description.uid, kEm4305UidBase + number),
-                                            value(description.password, 0),
-                                            value(description.config, em4305::kFactoryConfig));
-    if (kind.rfind("HITAG-S", 0) == 0) {
+    std::unique_ptr<CTag> tag;
+    if (em4x05) {
+        auto chip = std::make_unique<CEm4305Tag>(kind, value(description.uid, kEm4305UidBase + number),
+                                                 value(description.password, 0),
+                                                 value(description.config, em4305::kFactoryConfig));
+        if (finished)
+            FinishEm4305(*chip, id, value(description.password, 0), description.locked);
+        tag = std::move(chip);
+    } else if (kind.rfind("HITAG-S", 0) == 0) {
         const int sizeCode = kind == "HITAG-S32" ? 0 : kind == "HITAG-S256" ? 1 : 2;
-        return std::make_unique<CHitagSTag>(sizeCode, value(description.uid, kHitagUidBase + number));
+        auto chip = std::make_unique<CHitagSTag>(sizeCode, value(description.uid, kHitagUidBase + number));
+        if (finished)
+            FinishHitagS(*chip, id, description.locked);
+        tag = std::move(chip);
+    } else {
+        // A finished chip gets its configuration (password mode perhaps) last.
+        const std::uint32_t config = value(description.config, id ? t55x7::kEm4100Config : t55x7::kFactoryConfig);
+        auto chip = std::make_unique<CT55x7Tag>(kind, finished ? t55x7::kFactoryConfig : config,
+                                                value(description.password, 0),
+                                                value(description.uid, kTraceabilityBase + number));
+        if (finished)
+            FinishT55x7(*chip, id, config, description.locked);
+        tag = std::move(chip);
     }
-    return std::make_unique<CT55x7Tag>(kind, value(description.config, t55x7::kFactoryConfig),
-                                       value(description.password, 0), value(description.uid, kTraceabilityBase + number));
+    tag->PowerUp();
+    return tag;
 }
 
 } // namespace

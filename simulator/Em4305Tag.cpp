@@ -130,4 +130,12 @@ std::vector<Word> CEm4305Tag::Memory() const
     return words;
 }
 
+std::vector<bool> CEm4305Tag::LockedWords() const
+{
+    std::vector<bool> locked;
+    for (int word = 0; word < kWords; ++word)
+        locked.push_back(Protected(word));
+    return locked;
+}
+
 } // namespace sim

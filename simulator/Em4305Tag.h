@@ -58,6 +58,7 @@ public:
 
     std::optional<Emission> Emit() const override;
     std::vector<Word> Memory() const override;
+    std::vector<bool> LockedWords() const override;
     void PowerUp() override;
 
 private:

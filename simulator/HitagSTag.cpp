@@ -9,6 +9,8 @@ using namespace hitags;
 namespace {
 
 constexpr int kLastPages[] = {2, 7, 63};
+// The first page of each group that a CON2 lock bit covers, and the end of the last.
+constexpr int kLockGroupStarts[] = {4, 6, 8, 12, 16, 24, 32, 48, 64};
 const char* const kKinds[] = {"HITAG-S32", "HITAG-S256", "HITAG-S2048"};
 
 } // namespace
@@ -50,13 +52,40 @@ int CHitagSTag::ReadPage(int page, Word& data) const
     return kStatusOk;
 }
 
+bool CHitagSTag::Locked(int page) const
+{
+    const Word& config = m_pages[kConfigPage];
+    if (page == kUidPage)
+        return true;
+    if (page == kConfigPage)
+        return config[1] & kLockConfig;
+    if (page < kFirstTtfPage)
+        return config[1] & kLockKeyPages;
+    for (int bit = 0; bit < 8; ++bit)
+        if (page < kLockGroupStarts[bit + 1])
+            return config[2] >> bit & 1;
+    return false;
+}
+
+std::vector<bool> CHitagSTag::LockedWords() const
+{
+    std::vector<bool> locked;
+    for (int page = 0; page <= LastPage(); ++page)
+        locked.push_back(page != kUidPage && Locked(page));
+    return locked;
+}
+
 int CHitagSTag::WritePage(int page, const Word& data)
 {
-    if (!m_selected || page == kUidPage || page > LastPage())
+    if (!m_selected || page > LastPage() || Locked(page))
         return kStatusRefused;
     Word stored = data;
-    if (page == kConfigPage)
-        stored[0] = static_cast<std::uint8_t>((data[0] & ~3) | (m_pages[kConfigPage][0] & 3));
+    if (page == kConfigPage) {
+        const Word& old = m_pages[kConfigPage];
+        stored[0] = static_cast<std::uint8_t>((data[0] & ~3) | (old[0] & 3));
+        stored[1] = static_cast<std::uint8_t>(data[1] | (old[1] & (kLockConfig | kLockKeyPages)));
+        stored[2] = static_cast<std::uint8_t>(data[2] | old[2]);
+    }
     m_pages[page] = stored;
     return kStatusOk;
 }

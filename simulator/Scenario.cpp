@@ -172,6 +172,12 @@ TagDescription ParseTag(const std::string& word, CPropertyReader& properties)
         for (auto [key, field] : {std::pair{"uid", &tag.uid}, {"password", &tag.password}, {"config", &tag.config}})
             if (const auto value = properties.Take(key))
                 *field = HexBytes<4>(*value, key);
+        if (const auto id = properties.Take("em4001")) {
+            if (tag.kind == "HITAG-S32")
+                throw Fault{"a hitag-s32 has no pages for an EM4001 ID"};
+            tag.em4001 = HexBytes<5>(*id, "em4001");
+        }
+        tag.locked = properties.Take("locked").has_value();
     }
     return tag;
 }

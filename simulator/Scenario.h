@@ -23,6 +23,10 @@ struct TagDescription {
     std::optional<Word> password;
     std::optional<Word> config;
     bool increment = false; // feeder: each tag's ID (or national code) one above the last
+    // Writable chips: laid as finished tags, already holding this EM4001 ID, and with every
+    // lock bit set.
+    std::optional<Em4001Id> em4001;
+    bool locked = false;
 };
 
 struct Stage {

@@ -394,13 +394,15 @@ LaidTag CSimulator::Describe(const CTag& tag, int number) const
     description.kind = tag.Kind();
     description.onAntenna = &tag == m_antenna.Current();
     description.memory = tag.Memory();
+    description.locked = tag.LockedWords();
     description.decodedEM4001 = ReadsAsEm4001(tag);
     if (const auto telegram = ReadsAsAnimal(tag))
         description.decodedAnimal = telegram->id;
     return description;
 }
 
-// "TAG <n>:<KIND> memory=<word>-<word>... [em4001=<ID>] [animal=<12-byte record>]"
+// "TAG <n>:<KIND> memory=<word>-<word>... [locked=<word>,<word>...] [em4001=<ID>]
+// [animal=<12-byte record>]"
 std::string CSimulator::TagLine(const CTag& tag, int number) const
 {
     const LaidTag description = Describe(tag, number);
@@ -414,6 +416,11 @@ std::string CSimulator::TagLine(const CTag& tag, int number) const
             line += '-';
         line += Hex(description.memory[i].data(), 4);
     }
+    std::string locked;
+    for (std::size_t i = 0; i < description.locked.size(); ++i)
+        if (description.locked[i])
+            locked += (locked.empty() ? " locked=" : ",") + std::to_string(i);
+    line += locked;
     if (description.decodedEM4001)
         line += " em4001=" + Hex(description.decodedEM4001->data(), 5);
     if (const auto& animal = description.decodedAnimal) {

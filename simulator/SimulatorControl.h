@@ -44,6 +44,9 @@ struct LaidTag {
     // Words (EM4x05), page 0 blocks 0-7 (T55x7), pages (HITAG S) in the byte order the
     // entry points use; for the read-only EM4001 and animal tags, the frame they emit.
     std::vector<std::array<std::uint8_t, 4>> memory;
+    // For each word of memory, whether its lock or protection bit is set (it refuses
+    // writes for good); empty for the read-only tags.
+    std::vector<bool> locked;
     std::optional<std::array<std::uint8_t, 5>> decodedEM4001; // what ReadEM4001 would return
     std::optional<AnimalId> decodedAnimal;                    // what ReadAnimalID would return
 };

@@ -49,6 +49,7 @@ public:
 
     std::optional<Emission> Emit() const override;
     std::vector<Word> Memory() const override;
+    std::vector<bool> LockedWords() const override { return std::vector<bool>(m_locked0.begin(), m_locked0.end()); }
     void PowerUp() override { Reset(); }
 
 private:

@@ -33,6 +33,9 @@ public:
     virtual std::optional<Emission> Emit() const = 0;
     // The memory as words, in the byte order of the entry points (see LaidTag).
     virtual std::vector<Word> Memory() const = 0;
+    // For each word of Memory(), whether its lock or protection bit is set, so that it
+    // refuses writes for good; empty for the read-only tags, which have no such bits.
+    virtual std::vector<bool> LockedWords() const { return {}; }
     // The field came on: volatile state (login, selection, read mode) starts afresh.
     virtual void PowerUp() {}
 

@@ -125,6 +125,8 @@ TEST_F(ScenarioTest, SyntaxErrorsNameTheLineAndKeepThePreviousWorld)
         {"tag em4001 id=01020304", "line 1: id needs 10 hexadecimal digits"},
         {"tag em4001", "line 1: an em4001 tag needs id="},
         {"tag t5577 colour=red", "line 1: unexpected \"colour\""},
+        {"tag t5577 em4001=0102", "line 1: em4001 needs 10 hexadecimal digits"},
+        {"tag hitag-s32 em4001=0102030405 locked", "line 1: a hitag-s32 has no pages for an EM4001 ID"},
         {"fail ReadEM4002 every=2", "line 1: unknown entry point"},
         {"fail ReadEM4001", "line 1: fail needs either every=<n> or share=<fraction>"},
         {"remove ReadEM4001 every=2", "line 1: remove applies to writing entry points only"},

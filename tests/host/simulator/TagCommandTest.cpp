@@ -2,6 +2,7 @@
 #include "SimulatorFixture.h"
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -257,4 +258,115 @@ TEST_F(AnimalTest, NativeTagsReadOnlyAsWhatTheyAre)
     EXPECT_EQ(result[1], 0x01);
     unsigned char id[5] = {};
     EXPECT_EQ(reader.WriteEM4001(0, id), sim::kStatusNoTag) << "nothing writable answers";
+}
+
+// Finished tags as the scenario lays them: each write that would change the identity or the
+// configuration of a locked or password-protected chip is refused, and the identity still reads.
+struct LockCase {
+    const char* name;
+    const char* scenario;
+    std::function<int(ReaderEntryTable&)> write;
+    int status;
+};
+
+class LockTest : public CSimulatorTest, public ::testing::WithParamInterface<LockCase> {};
+
+namespace {
+
+unsigned char kData[4] = {0x12, 0x34, 0x56, 0x78};
+unsigned char kId[5] = {0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
+unsigned char kPassword[4] = {0x11, 0x22, 0x33, 0x44};
+
+// Request and select, then write the page.
+std::function<int(ReaderEntryTable&)> HitagWrite(int page)
+{
+    return [page](ReaderEntryTable& reader) {
+        unsigned char result[8] = {};
+        reader.HITAG_Request(0, result);
+        reader.HITAG_Select(0, result);
+        return reader.HITAG_WritePage(0, page, kData);
+    };
+}
+
+} // namespace
+
+TEST_P(LockTest, RefusesOrTakesTheWriteAndTheIdentityStillReads)
+{
+    Start(GetParam().scenario);
+    EXPECT_EQ(GetParam().write(reader), GetParam().status);
+    unsigned char result[6] = {};
+    ASSERT_EQ(reader.ReadEM4001(0, result), 0);
+    EXPECT_EQ((std::array<unsigned char, 5>{result[1], result[2], result[3], result[4], result[5]}),
+              (std::array<unsigned char, 5>{0x01, 0x02, 0x03, 0x04, 0x05}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FinishedTags, LockTest,
+    ::testing::Values(
+        // The T55x7 page's standard write of block 1, and a whole format, on a locked tag.
+        LockCase{"T55x7LockedBlock1", "tag t5577 em4001=0102030405 locked\n",
+                 [](ReaderEntryTable& r) { return r.Standard_Write(0, 2, 0, kData, 1); }, sim::kStatusRefused},
+        LockCase{"T55x7LockedBlock0WithPassword", "tag t5577 em4001=0102030405 locked\n",
+                 [](ReaderEntryTable& r) { return r.Protected_Write(0, 2, kPassword, 0, kData, 0); },
+                 sim::kStatusRefused},
+        LockCase{"T55x7LockedFormat", "tag t5577 em4001=0102030405 locked\n",
+                 [](ReaderEntryTable& r) { return r.ATA5567_WriteEM4001(0, kId); }, sim::kStatusRefused},
+        // Password mode (block 0 bit 4), not locked: only the password opens it.
+        LockCase{"T55x7PasswordModeStandardWrite", "tag t5577 em4001=0102030405 config=00148050 password=11223344\n",
+                 [](ReaderEntryTable& r) { return r.Standard_Write(0, 2, 0, kData, 3); }, sim::kStatusRefused},
+        LockCase{"T55x7PasswordModeWrongPassword", "tag t5577 em4001=0102030405 config=00148050 password=11223345\n",
+                 [](ReaderEntryTable& r) { return r.Protected_Write(0, 2, kPassword, 0, kData, 3); },
+                 sim::kStatusRefused},
+        LockCase{"T55x7PasswordModeRightPassword", "tag t5577 em4001=0102030405 config=00148050 password=11223344\n",
+                 [](ReaderEntryTable& r) { return r.Protected_Write(0, 2, kPassword, 0, kData, 3); }, sim::kStatusOk},
+        LockCase{"T55x7PasswordModeFormat", "tag t5577 em4001=0102030405 config=00148050 password=11223344\n",
+                 [](ReaderEntryTable& r) { return r.ATA5567_WriteEM4001(0, kId); }, sim::kStatusRefused},
+        LockCase{"Em4305ProtectedWord", "tag em4305 em4001=0102030405 locked\n",
+                 [](ReaderEntryTable& r) { return r.EM4305Write(0, 5, kData); }, sim::kStatusRefused},
+        LockCase{"Em4305ProtectedFormat", "tag em4305 em4001=0102030405 locked\n",
+                 [](ReaderEntryTable& r) { return r.WriteEM4001(0, kId); }, sim::kStatusRefused},
+        LockCase{"Em4305UnlockedWord", "tag em4305 em4001=0102030405\n",
+                 [](ReaderEntryTable& r) { return r.EM4305Write(0, 9, kData); }, sim::kStatusOk},
+        LockCase{"HitagSLockedConfiguration", "tag hitag-s256 em4001=0102030405 locked\n", HitagWrite(1),
+                 sim::kStatusRefused},
+        LockCase{"HitagSLockedKeyPage", "tag hitag-s256 em4001=0102030405 locked\n", HitagWrite(3),
+                 sim::kStatusRefused},
+        LockCase{"HitagSLockedDataPage", "tag hitag-s256 em4001=0102030405 locked\n", HitagWrite(5),
+                 sim::kStatusRefused},
+        LockCase{"HitagSLockedFormat", "tag hitag-s2048 em4001=0102030405 locked\n",
+                 [](ReaderEntryTable& r) { return r.HITAG_EM4001(0, kId); }, sim::kStatusRefused},
+        LockCase{"HitagSUnlockedPage", "tag hitag-s2048 em4001=0102030405\n", HitagWrite(40), sim::kStatusOk}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return info.param.name; });
+
+TEST_F(T55x7Test, LockBitsHoldForGoodAndShowOnTheLaidTag)
+{
+    Start("tag t5577\n");
+    ASSERT_EQ(reader.Standard_Write(0, 2, 1, kData, 1), 0);
+    ASSERT_EQ(reader.Standard_Write(0, 2, 0, kData, 2), 0);
+    EXPECT_EQ(reader.Standard_Write(0, 2, 0, kData, 1), sim::kStatusRefused);
+    ASSERT_EQ(reader.SysAntennaSta(0, 0), 0);
+    ASSERT_EQ(reader.SysAntennaSta(0, 1), 0);
+    EXPECT_EQ(reader.Standard_Write(0, 2, 1, kData, 1), sim::kStatusRefused) << "a power-up unlocks nothing";
+    EXPECT_EQ(sim::LaidTags().at(0).locked, (std::vector<bool>{false, true, false, false, false, false, false, false}));
+    EXPECT_NE(sim::TraceLines().back().find(" locked=1"), std::string::npos) << sim::TraceLines().back();
+}
+
+TEST_F(HitagSTest, LockBitsAreOneWayAndLockConfigurationFreezesThePage)
+{
+    Start("tag hitag-s256\n");
+    unsigned char result[8] = {};
+    ASSERT_EQ(reader.HITAG_Request(0, result), 0);
+    ASSERT_EQ(reader.HITAG_Select(0, result), 0);
+    unsigned char lockPages4and5[4] = {0x00, 0x00, 0x01, 0x00};
+    unsigned char clearLocks[4] = {0x00, 0x00, 0x00, 0x00};
+    unsigned char lockConfiguration[4] = {0x00, 0x02, 0x00, 0x00};
+    ASSERT_EQ(reader.HITAG_WritePage(0, 1, lockPages4and5), 0);
+    EXPECT_EQ(reader.HITAG_WritePage(0, 4, kData), sim::kStatusRefused);
+    EXPECT_EQ(reader.HITAG_WritePage(0, 6, kData), 0);
+    ASSERT_EQ(reader.HITAG_WritePage(0, 1, clearLocks), 0);
+    EXPECT_EQ(reader.HITAG_WritePage(0, 5, kData), sim::kStatusRefused) << "a lock bit is never cleared";
+    ASSERT_EQ(reader.HITAG_WritePage(0, 1, lockConfiguration), 0);
+    EXPECT_EQ(reader.HITAG_WritePage(0, 1, lockConfiguration), sim::kStatusRefused);
+    ASSERT_EQ(reader.HITAG_ReadPage(0, 1, result), 0);
+    EXPECT_EQ((Bytes4{result[1], result[2], result[3], result[4]}), (Bytes4{0x01, 0x02, 0x01, 0x00}));
 }
