@@ -3,6 +3,8 @@ KORVEL_WINE_ROOT=${KORVEL_WINE_ROOT:-$HOME/.cache/korvel-wine}
 # "null": no display at all, for the win tests; "x11": a real display (Xvfb), for e2e and the run command.
 KORVEL_PREFIX_NULL=$KORVEL_WINE_ROOT/null
 KORVEL_PREFIX_X11=$KORVEL_WINE_ROOT/x11
+# The HTTP library's header-only source, for the Windows builds of the overview (scripts/setup.sh).
+KORVEL_HTTPLIB_SOURCE=${KORVEL_HTTPLIB_SOURCE:-$HOME/.cache/korvel-httplib}
 WINE64=/usr/lib/wine/wine64
 WINESERVER64=/usr/lib/wine/wineserver64
 export WINEDEBUG=${WINEDEBUG:--all}

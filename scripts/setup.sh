@@ -14,6 +14,9 @@ packages=(
   wixl msitools zip unzip python3-markdown
   # The database ledger's tests: a throw-away PostgreSQL server reached through ODBC.
   postgresql odbc-postgresql unixodbc unixodbc-dev
+  # The production overview: its HTTP and JSON libraries, the HTTP library's source for the
+  # Windows builds, and the browser its page is tested in.
+  libcpp-httplib-dev nlohmann-json3-dev dpkg-dev chromium
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -25,6 +28,26 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The distribution builds the HTTP library for Linux alone, splitting its header from a shared
+# library; the Windows builds compile the same version from its source, kept in the cache.
+httplib_header=$KORVEL_HTTPLIB_SOURCE/httplib.h
+if [ ! -f "$httplib_header" ]; then
+  echo "setup: fetching the HTTP library's source for the Windows builds"
+  work=$(mktemp -d)
+  chmod 755 "$work"
+  trap 'rm -rf "$work"' EXIT
+  printf 'deb-src http://deb.debian.org/debian bookworm main\ndeb-src http://deb.debian.org/debian-security bookworm-security main\n' \
+    > "$work/sources.list"
+  mkdir -p "$work/lists/partial"
+  apt_source=(-o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+              -o "Dir::State::Lists=$work/lists")
+  apt-get "${apt_source[@]}" update -qq
+  version=$(dpkg-query -W -f='${Version}' libcpp-httplib-dev)
+  (cd "$work" && apt-get "${apt_source[@]}" source -qq "cpp-httplib=$version" >/dev/null 2>&1)
+  mkdir -p "$KORVEL_HTTPLIB_SOURCE"
+  cp "$work"/cpp-httplib-*/httplib.h "$httplib_header"
 fi
 
 stamp_version=1

@@ -1,0 +1,42 @@
+#pragma once
+#include "overview/JournalFolders.h"
+#include "overview/LineFigures.h"
+#include "overview/LineRecord.h"
+#include "overview/ShipmentExport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The line as the ledger shows it, read-only, for any number of readers at once: the rows read
+// so far, their figures, and whether the ledger could be read at the last look.
+class COverview {
+public:
+    COverview(std::vector<std::filesystem::path> recordsFolders, int silentMinutes);
+
+    // Reads what the ledger gained since the last call, a slice at a time, so that answers
+    // wait at most for one slice.
+    void Refresh();
+
+    nlohmann::json Figures(std::int64_t nowUtcMs) const;
+    // The rows of one identity: hexadecimal digits, or an animal's country code and national
+    // code ("999 123456789012", "999-123456789012" or the fifteen digits together). Nothing
+    // when the text is neither.
+    std::optional<nlohmann::json> Search(std::string_view identity) const;
+    std::string ExportCsv(const ShipmentSelection& selection) const;
+    nlohmann::json ExportJson(const ShipmentSelection& selection) const;
+
+private:
+    void Take(const LedgerEntry& entry);
+
+    mutable std::mutex m_mutex;
+    CJournalFolders m_folders;
+    CLineRecord m_record;
+    CLineFigures m_figures;
+    std::optional<std::string> m_failure;
+    bool m_loaded = false; // the whole ledger was read once
+};
