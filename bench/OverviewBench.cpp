@@ -110,6 +110,7 @@ int main(int argc, char** argv)
     std::thread serving([&] { server.listen_after_bind(); });
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
 
     Time(client, "figures (/api/overview)", "/api/overview");
     Time(client, "search of one identity", "/api/search?identity=0500000010");

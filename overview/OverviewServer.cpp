@@ -121,6 +121,8 @@ httplib::Server::Handler Answering(Answer answer)
 
 void ServeOverview(httplib::Server& server, const COverview& overview, std::function<std::int64_t()> nowUtcMs)
 {
+    // Answers go out at once rather than wait for the browser's acknowledgement of the last one.
+    server.set_tcp_nodelay(true);
     server.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
     server.Get("/", Answering([](const httplib::Request& request, httplib::Response& response) {
         const Parameters none(request, {});

@@ -80,8 +80,11 @@ std::vector<const LineRow*> ShipmentRows(const CLineRecord& record, const Shipme
 
 std::string SpreadsheetCell(std::string_view text)
 {
-    const bool formula = !text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos;
-    return CsvField(formula ? "'" + std::string(text) : std::string(text));
+    std::string cell;
+    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos)
+        cell = '\'';
+    cell.append(text);
+    return CsvField(cell);
 }
 
 std::string ShipmentCsv(const CLineRecord& record, const std::vector<const LineRow*>& rows)
