@@ -219,8 +219,8 @@ async function refresh() {
   }
 }
 
-document.getElementById("search").addEventListener("submit", async event => {
-  event.preventDefault();
+// A link may name the identity to find: "#identity=0100000001".
+async function search() {
   const identity = document.getElementById("search-identity").value.trim();
   const message = document.getElementById("search-message");
   const response = await fetch("api/search?" + new URLSearchParams({ identity }));
@@ -230,7 +230,10 @@ document.getElementById("search").addEventListener("submit", async event => {
     cell(row, r.time.substring(0, 19).replace("T", " ")); cell(row, r.computer); cell(row, r.port); cell(row, r.run);
     cell(row, r.state); cell(row, r.identity); cell(row, r.listFile ? `${r.listFile}:${r.listLine ?? ""}` : "");
   });
-});
+}
+document.getElementById("search").addEventListener("submit", event => { event.preventDefault(); search(); });
+const linked = new URLSearchParams(location.hash.substring(1)).get("identity");
+if (linked) { document.getElementById("search-identity").value = linked; search(); }
 for (const id of ["export-by", "export-list", "export-station", "export-run", "export-from", "export-to"])
   document.getElementById(id).addEventListener("input", updateExport);
 
