@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows release into dist/ (or the folder given): for x86 and x64 an installer
 # (KorvelEM4305-<version>-<arch>.msi) and a zip of the same files to unpack and run. Both hold
-# the program, its settings file with every setting explained, the operator's guide in English
+# the program, the line's production overview (KorvelOverview.exe), the program's settings file with every setting explained, the operator's guide in English
 # and in Chinese and, kept apart in demo/, the simulated reader library with its scenario and a
 # note. The x86 package is the one for the reader maker's 32-bit library. The maker's library is
 # not shipped.
@@ -18,7 +18,7 @@ log=$(mktemp)
 stage=$(mktemp -d)
 trap 'rm -rf "$log" "$stage"' EXIT
 for preset in win64 win32; do
-  { cmake --preset $preset && cmake --build --preset $preset -j2 --target KorvelEM4305 KorvelRD; } \
+  { cmake --preset $preset && cmake --build --preset $preset -j2 --target KorvelEM4305 KorvelOverview KorvelRD; } \
     >"$log" 2>&1 || { cat "$log"; exit 1; }
 done
 /usr/bin/python3 scripts/guide-html.py docs/guide.md "$stage/Guide.html" "KorvelEM4305 $version: operator's guide" >/dev/null
@@ -30,10 +30,10 @@ for arch in x86 x64; do
   name=KorvelEM4305-$version-$arch
   folder=$stage/$name
   mkdir -p "$folder/demo"
-  cp "$bin/KorvelEM4305.exe" release/KorvelEM4305.ini "$stage/Guide.html" "$stage/Guide.zh-CN.html" "$folder/"
+  cp "$bin/KorvelEM4305.exe" "$bin/KorvelOverview.exe" release/KorvelEM4305.ini "$stage/Guide.html" "$stage/Guide.zh-CN.html" "$folder/"
   cp "$bin/KorvelRD.Dll" release/demo/KorvelRD.scenario release/demo/README.txt "$folder/demo/"
   # Without their debugging sections the binaries shrink to less than half.
-  "$([ $arch = x64 ] && echo x86_64 || echo i686)-w64-mingw32-strip" -s "$folder/KorvelEM4305.exe" "$folder/demo/KorvelRD.Dll"
+  "$([ $arch = x64 ] && echo x86_64 || echo i686)-w64-mingw32-strip" -s "$folder/KorvelEM4305.exe" "$folder/KorvelOverview.exe" "$folder/demo/KorvelRD.Dll"
   # Windows line ends for the text files an operator opens in Notepad.
   sed -i 's/$/\r/' "$folder/KorvelEM4305.ini" "$folder/demo/README.txt"
   rm -f "$dist/$name.zip" "$dist/$name.msi"

@@ -16,7 +16,7 @@ packages=(
   postgresql odbc-postgresql unixodbc unixodbc-dev
   # The production overview: its HTTP and JSON libraries, the HTTP library's source for the
   # Windows builds, and the browser its page is tested in.
-  libcpp-httplib-dev nlohmann-json3-dev dpkg-dev chromium
+  libcpp-httplib-dev nlohmann-json3-dev dpkg-dev chromium curl
 )
 missing=()
 for p in "${packages[@]}"; do

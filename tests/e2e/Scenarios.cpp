@@ -579,13 +579,28 @@ void InjectedFailures(const SScenarioContext& context)
     ExpectTagsReadBack(L"trace", trace, counted);
 }
 
+// A UTF-16 settings file, which the system reads whatever the paths in it hold.
+std::string Utf16SettingsFile(const std::wstring& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const wchar_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
 // The run command's headless demonstration: ten fed tags written through the real window.
 // The feeder stops after ten, so the picture, taken with "Write" still down, shows the very
-// lines printed.
+// lines printed. The records go to the output folder's demo-records, for the overview to show.
 void Demo(const SScenarioContext& context)
 {
     constexpr std::uint64_t kFirstId = 0x0100000001;
     CProgramRun run(context.binDir, L"demo");
+    const std::filesystem::path records = context.outDir / L"demo-records";
+    std::error_code ignored;
+    std::filesystem::remove_all(records, ignored);
+    run.WriteFile(L"KorvelEM4305.ini", Utf16SettingsFile(L"[Records]\r\nFolder=" + records.wstring() + L"\r\n"));
     CUiDriver ui(run);
     StartWithReader(run, ui, "latency-scale = 0.2\nfeeder t5577 every=6 count=10\n");
     HWND page = StartIncreasingSeries(ui, kFirstId);
@@ -880,17 +895,6 @@ void AwaitSeriesStart(SStation& station, const std::wstring& start)
         Fail(step, L"the box offering the next identity not issued after " + start, *box);
     station.ui.AnswerMessageBox(step + L": take the next identity", *box, kAppTitle, IDYES);
     station.ui.WaitForToolbarField(step + L": the series runs", kTipField, L"写ID卡/Format to ID mode");
-}
-
-// A UTF-16 settings file, which the system reads whatever the paths in it hold.
-std::string Utf16SettingsFile(const std::wstring& text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (const wchar_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
 }
 
 // Both stations' programs started with these settings, connected to their own ports, both series

@@ -21,6 +21,7 @@ files='Guide.html
 Guide.zh-CN.html
 KorvelEM4305.exe
 KorvelEM4305.ini
+KorvelOverview.exe
 demo/KorvelRD.Dll
 demo/KorvelRD.scenario
 demo/README.txt'
@@ -57,6 +58,8 @@ check_contents() {
     "$(msiinfo export "$dist/$name.msi" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductVersion" {print $2}')"
   expect "$name.msi: platform" "$([ "$arch" = x64 ] && echo x64 || echo Intel);1033" \
     "$(msiinfo suminfo "$dist/$name.msi" | sed -n 's/^Template: //p')"
+  expect "$name.msi: the overview's shortcut" '--open' \
+    "$(msiinfo export "$dist/$name.msi" Shortcut | tr -d '\r' | awk -F'\t' '$1 == "OverviewShortcut" {print $6}')"
   for field in FileVersion ProductVersion; do
     expect "$name: KorvelEM4305.exe's $field" "$version" \
       "$(strings -el "$folder/KorvelEM4305.exe" | grep -x -A1 "$field" | sed -n 2p)"
@@ -64,7 +67,7 @@ check_contents() {
   bash "$root/scripts/check-binaries.sh" "$preset" "$folder" >/dev/null || bash "$root/scripts/check-binaries.sh" "$preset" "$folder"
   for guide in Guide.html Guide.zh-CN.html; do
     grep -q 'load KorvelRD.dll fial!' "$folder/$guide" || fail "$name: $guide does not say what a missing library looks like"
-    expect "$name: pictures in $guide" 8 "$(grep -o 'src="data:image/png' "$folder/$guide" | wc -l)"
+    expect "$name: pictures in $guide" 9 "$(grep -o 'src="data:image/png' "$folder/$guide" | wc -l)"
   done
   # The Chinese guide is written in Chinese: most of its letters outside tags are Han characters.
   expect "$name: Guide.zh-CN.html's language" zh-CN "$(sed -n 's/^<html lang="\([^"]*\)">$/\1/p' "$folder/Guide.zh-CN.html")"
@@ -121,7 +124,7 @@ check_msi() {
   entry=$(uninstall_entries)
   [ -n "$entry" ] || fail "no Add/Remove Programs entry \"KorvelEM4305 (x64)\" after the install"
   expect "Add/Remove Programs entry's version" "$version" "$(display_version "$entry")"
-  expect "Start-menu shortcuts after the install" "$(printf 'KorvelEM4305 (x64) Guide (Chinese).lnk\nKorvelEM4305 (x64) Guide.lnk\nKorvelEM4305 (x64).lnk')" "$(shortcuts)"
+  expect "Start-menu shortcuts after the install" "$(printf 'KorvelEM4305 (x64) Guide (Chinese).lnk\nKorvelEM4305 (x64) Guide.lnk\nKorvelEM4305 (x64) Production overview.lnk\nKorvelEM4305 (x64).lnk')" "$(shortcuts)"
   expect "Add/Remove Programs entry's folder" 'C:\Program Files\KorvelEM4305\' "$(uninstall_value "$entry" InstallLocation)"
   # Windows shows the size as EstimatedSize; Wine's installer leaves that 0 and keeps it as Size.
   size=$(uninstall_value "$entry" EstimatedSize)
@@ -156,10 +159,30 @@ check_msi() {
   echo "release-test msi: installed, started, upgraded to $newer and removed"
 }
 
+# Starts the released overview in its folder, with its records folder beside it, and asks for
+# its figures.
+start_overview() {
+  local port=$(( (RANDOM % 2000) + 43000 )) server answer=
+  mkdir -p "$1/records"
+  (cd "$1" && WINEPREFIX=${WINEPREFIX:-$KORVEL_PREFIX_NULL} exec "$WINE64" KorvelOverview.exe --port "$port") \
+    >"$work/overview.out" 2>&1 </dev/null &
+  server=$!
+  for _ in $(seq 100); do
+    answer=$(curl -sf "http://127.0.0.1:$port/api/overview" || true)
+    [ -z "$answer" ] || break
+    sleep 0.2
+  done
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  grep -q '"readable":true' <<<"$answer" || { cat "$work/overview.out"; fail "the released overview in $1 did not answer: $answer"; }
+  echo "release-test: the overview answered from $1"
+}
+
 check_zip() {
   local folder
   folder=$(unpack x64 "$work/工厂 Prüfung")
   start_released "$folder"
+  start_overview "$folder"
   echo "release-test zip: started from $folder"
 }
 
