@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -102,7 +104,9 @@ int main(int argc, char** argv)
     COverview overview({kFolder}, 10);
     auto start = std::chrono::steady_clock::now();
     overview.Refresh();
-    std::printf("%-44s %7.1f ms\n", "first load", Since(start));
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("%-44s %7.1f ms, %ld MB held\n", "first load", Since(start), usage.ru_maxrss / 1024);
 
     httplib::Server server;
     ServeOverview(server, overview, [] { return *ParseLocalTime("2026-12-17T23:50"); });

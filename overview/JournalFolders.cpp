@@ -2,6 +2,7 @@
 
 #include "ledger/Utf8Path.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -67,6 +68,9 @@ bool CJournalFolders::ReadSome(const CJournalReader::Sink& sink, std::size_t max
             if (std::optional<std::string> folderFailure = FindGrown(folder); folderFailure && !m_lookFailure)
                 m_lookFailure = std::move(folderFailure);
         }
+        // Taken from the back: the earliest day's files first, as their names begin with the day.
+        std::sort(m_grown.begin(), m_grown.end(),
+                  [](const Grown& a, const Grown& b) { return a.path.filename() > b.path.filename(); });
     }
     failure = m_lookFailure;
     std::size_t budget = maxBytes;
