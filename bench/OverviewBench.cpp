@@ -4,6 +4,7 @@
 //   overview_bench [rows]     (default 1000000 rows: 10 stations on 3 days, 30 files)
 #include "ledger/Journal.h"
 #include "overview/LocalTime.h"
+#include "overview/JournalFolders.h"
 #include "overview/OverviewServer.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ int main(int argc, char** argv)
         bytes += file.file_size();
     std::printf("ledger: %lld rows in %d files, %.0f MB\n", rows, kStations * kDays, bytes / 1e6);
 
-    COverview overview({kFolder}, 10);
+    COverview overview(std::make_unique<CJournalFolders>(std::vector{kFolder}), 10);
     auto start = std::chrono::steady_clock::now();
     overview.Refresh();
     rusage usage{};

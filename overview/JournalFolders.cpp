@@ -59,7 +59,7 @@ std::optional<std::string> CJournalFolders::ReadFile(const Grown& grown, const C
     return std::nullopt;
 }
 
-bool CJournalFolders::ReadSome(const CJournalReader::Sink& sink, std::size_t maxBytes,
+bool CJournalFolders::ReadSome(const Sink& sink, std::size_t maxBytes,
                                std::optional<std::string>& failure)
 {
     if (m_grown.empty()) {
@@ -88,7 +88,7 @@ bool CJournalFolders::ReadSome(const CJournalReader::Sink& sink, std::size_t max
     return !m_grown.empty();
 }
 
-long long CJournalFolders::MalformedRows() const
+long long CJournalFolders::UnreadableRows() const
 {
     long long rows = 0;
     for (const auto& [path, file] : m_files)

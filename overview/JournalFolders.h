@@ -1,5 +1,6 @@
 #pragma once
 #include "ledger/Journal.h"
+#include "overview/LedgerSource.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,16 +12,15 @@
 // The journal files of one or more records folders, read as they grow: each file from where
 // its last complete line ended, so that a refresh reads only what the stations added. Read a
 // slice at a time, so that whoever waits for the rows is never held for a whole folder.
-class CJournalFolders {
+class CJournalFolders final : public CLedgerSource {
 public:
     explicit CJournalFolders(std::vector<std::filesystem::path> folders);
 
-    // Reads up to about maxBytes of what the files gained, handing each complete row to sink.
-    // True when more is waiting. A folder that cannot be read gives failure its reason, in
-    // words that name no path of this machine; the other folders are read all the same.
-    bool ReadSome(const CJournalReader::Sink& sink, std::size_t maxBytes, std::optional<std::string>& failure);
+    // Each complete line the files gained is a row; a folder that cannot be read does not keep
+    // the others from being read.
+    bool ReadSome(const Sink& sink, std::size_t maxBytes, std::optional<std::string>& failure) override;
     // Lines that are neither a header nor a row this version can read, in all files.
-    long long MalformedRows() const;
+    long long UnreadableRows() const override;
 
 private:
     struct FileRead {

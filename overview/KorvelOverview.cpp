@@ -1,6 +1,8 @@
 // KorvelOverview: the line's production overview and the shipment export, served as one page
 // over the ledger, which it reads and never writes.
+#include "overview/JournalFolders.h"
 #include "overview/LocalTime.h"
+#include "overview/OdbcRows.h"
 #include "overview/OverviewServer.h"
 
 #include <chrono>
@@ -24,6 +26,7 @@ constexpr int kDefaultPort = 8026;
 
 struct Options {
     std::vector<fs::path> records;
+    std::string database; // an ODBC connection string
     std::string address = "127.0.0.1";
     int port = kDefaultPort;
     int silentMinutes = 10;
@@ -33,9 +36,11 @@ struct Options {
 
 void Usage()
 {
-    std::cerr << "usage: KorvelOverview [--records FOLDER]... [--listen ADDRESS] [--port N] [--silent-minutes N]\n"
-                 "                      [--at YYYY-MM-DDTHH:MM] [--open]\n"
+    std::cerr << "usage: KorvelOverview [--records FOLDER]... | --database CONNECTION\n"
+                 "                      [--listen ADDRESS] [--port N] [--silent-minutes N] [--at YYYY-MM-DDTHH:MM] [--open]\n"
                  "  --records FOLDER    a records folder of the stations' journal files (more than one may be given)\n"
+                 "  --database CONNECTION  the ledger's database, as an ODBC connection string (DSN=... keeps the\n"
+                 "                      password out of the command line); an account that may only read suffices\n"
                  "  --listen ADDRESS    the address to answer on (default 127.0.0.1: this computer only)\n"
                  "  --port N            the port (default 8026)\n"
                  "  --silent-minutes N  a running station with no row for N minutes shows as silent (default 10)\n"
@@ -67,6 +72,8 @@ std::optional<Options> ParseOptions(int argc, char** argv)
         const char* value = argv[++i];
         if (name == "--records")
             options.records.push_back(fs::u8path(value));
+        else if (name == "--database")
+            options.database = value;
         else if (name == "--listen")
             options.address = value;
         else if (name == "--port") {
@@ -113,13 +120,18 @@ int main(int argc, char** argv)
     ::SetConsoleOutputCP(CP_UTF8);
 #endif
     std::optional<Options> options = ParseOptions(argc, argv);
-    if (options && options->records.empty())
+    if (options && options->records.empty() && options->database.empty())
         options->records = StationRecordsFolders();
-    if (!options || options->records.empty()) {
+    if (!options || options->records.empty() == options->database.empty()) {
         Usage();
         return 2;
     }
-    COverview overview(options->records, options->silentMinutes);
+    std::unique_ptr<CLedgerSource> source;
+    if (options->database.empty())
+        source = std::make_unique<CJournalFolders>(options->records);
+    else
+        source = std::make_unique<COdbcRows>(options->database);
+    COverview overview(std::move(source), options->silentMinutes);
     const std::optional<std::int64_t> at = options->atUtcMs;
     // The ledger is read in the background: the page is served, and says so, while it loads.
     std::jthread reader([&overview](std::stop_token stop) {

@@ -60,25 +60,27 @@ std::optional<std::pair<int, std::int64_t>> AnimalCodes(std::string_view text)
 
 } // namespace
 
-COverview::COverview(std::vector<std::filesystem::path> recordsFolders, int silentMinutes)
-    : m_folders(std::move(recordsFolders)), m_figures(silentMinutes)
+COverview::COverview(std::unique_ptr<CLedgerSource> source, int silentMinutes)
+    : m_source(std::move(source)), m_figures(silentMinutes)
 {
-}
-
-void COverview::Take(const LedgerEntry& entry)
-{
-    std::optional<LineRow> row = LineRowOf(entry, m_record.Texts());
-    if (!row)
-        return;
-    m_figures.Add(*row);
-    m_record.Add(std::move(*row));
 }
 
 void COverview::Refresh()
 {
+    std::vector<LedgerEntry> slice;
     for (bool more = true; more;) {
+        slice.clear();
+        std::optional<std::string> failure;
+        more = m_source->ReadSome([&slice](const LedgerEntry& entry) { slice.push_back(entry); }, kSliceBytes, failure);
         const std::lock_guard lock(m_mutex);
-        more = m_folders.ReadSome([this](const LedgerEntry& entry) { Take(entry); }, kSliceBytes, m_failure);
+        for (const LedgerEntry& entry : slice) {
+            if (std::optional<LineRow> row = LineRowOf(entry, m_record.Texts())) {
+                m_figures.Add(*row);
+                m_record.Add(std::move(*row));
+            }
+        }
+        m_failure = std::move(failure);
+        m_unreadableRows = m_source->UnreadableRows();
         m_loaded = m_loaded || !more;
     }
 }
@@ -91,7 +93,7 @@ nlohmann::json COverview::Figures(std::int64_t nowUtcMs) const
                          {"problem", m_failure.value_or("")},
                          {"loaded", m_loaded},
                          {"rows", m_record.Rows().size()},
-                         {"unreadableRows", m_folders.MalformedRows()}};
+                         {"unreadableRows", m_unreadableRows}};
     return figures;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-#include "overview/JournalFolders.h"
+#include "overview/LedgerSource.h"
 #include "overview/LineFigures.h"
 #include "overview/LineRecord.h"
 #include "overview/ShipmentExport.h"
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,10 +16,10 @@
 // so far, their figures, and whether the ledger could be read at the last look.
 class COverview {
 public:
-    COverview(std::vector<std::filesystem::path> recordsFolders, int silentMinutes);
+    COverview(std::unique_ptr<CLedgerSource> source, int silentMinutes);
 
-    // Reads what the ledger gained since the last call, a slice at a time, so that answers
-    // wait at most for one slice.
+    // Reads what the ledger gained since the last call, a slice at a time; answers wait at
+    // most while one slice's rows are counted, never while the ledger is read.
     void Refresh();
 
     nlohmann::json Figures(std::int64_t nowUtcMs) const;
@@ -31,12 +31,11 @@ public:
     nlohmann::json ExportJson(const ShipmentSelection& selection) const;
 
 private:
-    void Take(const LedgerEntry& entry);
-
-    mutable std::mutex m_mutex;
-    CJournalFolders m_folders;
+    const std::unique_ptr<CLedgerSource> m_source; // read by Refresh alone
+    mutable std::mutex m_mutex;                     // over all below
     CLineRecord m_record;
     CLineFigures m_figures;
     std::optional<std::string> m_failure;
+    long long m_unreadableRows = 0;
     bool m_loaded = false; // the whole ledger was read once
 };

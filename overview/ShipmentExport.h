@@ -12,10 +12,10 @@
 // station's reader, or of a time span (on one station or all), in list order where there is
 // one, else in the order counted.
 struct ShipmentSelection {
-    std::optional<std::string> listFile;
-    std::optional<std::string> computer, port; // a station, and the reader port of a run
-    std::optional<std::int64_t> run;
-    std::optional<std::int64_t> fromLocalMs, toLocalMs; // the span, on the stations' clocks, to excluded
+    std::optional<std::string> listFile = {};
+    std::optional<std::string> computer = {}, port = {}; // a station, and the reader port of a run
+    std::optional<std::int64_t> run = {};
+    std::optional<std::int64_t> fromLocalMs = {}, toLocalMs = {}; // the span, on the stations' clocks, to excluded
 };
 
 std::vector<const LineRow*> ShipmentRows(const CLineRecord& record, const ShipmentSelection& selection);

@@ -1,6 +1,7 @@
 // The page's figures from the ledger: a table of journals, each with the numbers the page
 // must show for it at a given moment.
 #include "Journals.h"
+#include "overview/JournalFolders.h"
 #include "overview/Overview.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ TEST_P(LineFigures, ShowTheJournalsNumbers)
     const Case& c = GetParam();
     for (const Station& station : c.stations)
         journals::Write(m_folder, station.computer, station.port, station.rows, station.offsetMinutes);
-    COverview overview({m_folder}, 10);
+    COverview overview(std::make_unique<CJournalFolders>(std::vector{m_folder}), 10);
     overview.Refresh();
     const nlohmann::json figures = overview.Figures(*ParseLocalTime(c.now));
     EXPECT_EQ(figures["ledger"]["readable"], true);

@@ -2,6 +2,7 @@
 // ledger that cannot be read. Every answer is a 200 or a 4xx with a message, and the
 // server goes on answering.
 #include "Journals.h"
+#include "overview/JournalFolders.h"
 #include "overview/OverviewServer.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ protected:
                         {{"run start", "2026-12-17T08:00:00"},
                          {"reserved", "2026-12-17T08:00:01", 1, "0100000001", "ids.txt", 1},
                          {"counted", "2026-12-17T08:00:02", 1, "0100000001", "ids.txt", 1}});
-        m_overview.emplace(std::vector<fs::path>{m_folder}, 10);
+        m_overview.emplace(std::make_unique<CJournalFolders>(std::vector{m_folder}), 10);
         m_overview->Refresh();
         ServeOverview(m_server, *m_overview, [] { return *ParseLocalTime("2026-12-17T08:30"); });
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -100,8 +101,9 @@ TEST_F(OverviewServer, QueriesMadeAtRandomNeverBreakIt)
         const httplib::Result answer = Get(target);
         ASSERT_TRUE(answer) << target;
         EXPECT_TRUE(answer->status == 200 || (answer->status >= 400 && answer->status < 500)) << target;
-        if (answer->status >= 400 && answer->get_header_value("Content-Type").starts_with("application/json"))
+        if (answer->status >= 400 && answer->get_header_value("Content-Type").starts_with("application/json")) {
             EXPECT_FALSE(nlohmann::json::parse(answer->body)["error"].get<std::string>().empty()) << target;
+        }
     }
     EXPECT_EQ(Figures()["line"]["tagsToday"], 1);
 }
@@ -122,7 +124,8 @@ TEST_F(OverviewServer, ALineCutShortIsReadOnceItIsWhole)
 
 TEST_F(OverviewServer, ALedgerThatCannotBeReadIsShownAndTheServerGoesOn)
 {
-    COverview unreadable({m_folder / "production-2026-12-17-PC1-COM3.csv"}, 10);
+    COverview unreadable(
+        std::make_unique<CJournalFolders>(std::vector{m_folder / "production-2026-12-17-PC1-COM3.csv"}), 10);
     unreadable.Refresh();
     const nlohmann::json figures = unreadable.Figures(0);
     EXPECT_EQ(figures["ledger"]["readable"], false);

@@ -1,6 +1,7 @@
 // The shipment export: what a spreadsheet opens by double-click (byte-order mark, CR LF),
 // cells that would run as formulas made plain, animal columns, list order, the selections.
 #include "Journals.h"
+#include "overview/JournalFolders.h"
 #include "overview/Overview.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ protected:
                         {{"counted", "2026-12-17T09:00:00", 1, "0384000000000001", "", 0, "", "900", "4886718345"},
                          {"counted", "2026-12-18T09:00:00", 1, "0384000000000002", "", 0, "", "900", "4886718346"}},
                         -60);
-        m_overview.emplace(std::vector<fs::path>{m_folder}, 10);
+        m_overview.emplace(std::make_unique<CJournalFolders>(std::vector{m_folder}), 10);
         m_overview->Refresh();
     }
     void TearDown() override { fs::remove_all(m_folder); }

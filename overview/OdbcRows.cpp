@@ -1,0 +1,106 @@
+#include "overview/OdbcRows.h"
+
+#include "ledger/OdbcStatement.h"
+
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kSelect =
+    "SELECT kind, identity_hex, state, station_utc, station, port, chip, run_number, tag_counter, list_line, "
+    "list_file, server_time FROM issued_identities";
+
+EntryState StateNamed(std::string_view name)
+{
+    if (name == "counted")
+        return EntryState::Counted;
+    if (name == "written-not-verified")
+        return EntryState::WrittenNotVerified;
+    return EntryState::Reserved;
+}
+
+// The row the statement stands on, in the order of kSelect.
+LedgerEntry EntryOfRow(COdbcStatement& statement)
+{
+    LedgerEntry entry;
+    entry.kind = entry.page = statement.Text(1).value_or("");
+    entry.identity = statement.Text(2).value_or("");
+    entry.state = StateNamed(statement.Text(3).value_or(""));
+    entry.time = statement.Time(4).value_or(RecordTime{});
+    entry.station = statement.Text(5).value_or("");
+    entry.port = statement.Text(6).value_or("");
+    entry.chip = statement.Text(7).value_or("");
+    entry.run = statement.Number(8).value_or(0);
+    entry.counter = statement.Number(9);
+    entry.listLine = statement.Number(10);
+    entry.listFile = statement.Text(11).value_or("");
+    return entry;
+}
+
+bool Earlier(const RecordTime& a, const RecordTime& b)
+{
+    const auto fields = [](const RecordTime& t) {
+        return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+    };
+    return fields(a) < fields(b);
+}
+
+} // namespace
+
+COdbcRows::COdbcRows(std::string connection) : m_connectionString(std::move(connection)) {}
+
+// The driver's words, without any value of the connection string: not the server, database,
+// account or data source either.
+std::string COdbcRows::Failure(const OdbcError& error) const
+{
+    std::string text = error.text;
+    for (const char* key : {"SERVER", "DATABASE", "UID", "USER", "DSN", "HOST", "PORT"}) {
+        const std::optional<std::string> value = ConnectionValue(m_connectionString, key);
+        if (!value || value->size() < 2)
+            continue;
+        for (std::size_t at = text.find(*value); at != std::string::npos; at = text.find(*value, at + 3))
+            text.replace(at, value->size(), "***");
+    }
+    return "ledger database: " + text;
+}
+
+bool COdbcRows::ReadSome(const Sink& sink, std::size_t, std::optional<std::string>& failure)
+{
+    failure.reset();
+    if (!m_connection.IsOpen()) {
+        if (const std::optional<OdbcError> error = m_connection.Open(m_connectionString)) {
+            failure = Failure(*error);
+            return false;
+        }
+    }
+    std::optional<OdbcError> error;
+    {
+        COdbcStatement statement(m_connection);
+        std::vector<OdbcValue> since;
+        if (m_since)
+            since.emplace_back(*m_since);
+        error = statement.Execute(std::string(kSelect) + (m_since ? " WHERE server_time >= ?" : "") +
+                                      " ORDER BY server_time",
+                                  since);
+        while (!error && statement.Fetch(error)) {
+            const LedgerEntry entry = EntryOfRow(statement);
+            const RecordTime changed = statement.Time(12).value_or(RecordTime{});
+            // Rows of the latest server time read come again: each is taken once.
+            const std::string key = entry.kind + '\n' + entry.identity + '\n' + std::to_string(int(entry.state));
+            if (m_since && changed == *m_since && m_readAtSince.contains(key))
+                continue;
+            if (!m_since || Earlier(*m_since, changed)) {
+                m_since = changed;
+                m_readAtSince.clear();
+            }
+            m_readAtSince.insert(key);
+            sink(entry);
+        }
+    }
+    if (error) {
+        m_connection.Close();
+        failure = Failure(*error);
+    }
+    return false;
+}
