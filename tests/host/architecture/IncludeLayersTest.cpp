@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // Lowest first. Folders of one layer never include each other.
 const std::map<std::string, int> kLayers = {
     {"framework", 0}, {"res", 1},   {"common", 2}, {"reader", 3}, {"ledger", 4},
-    {"batch", 5},     {"overview", 5},     {"pages", 6}, {"app", 6},    {"program", 7},
+    {"batch", 5},     {"overview", 5}, {"pages", 6}, {"app", 6}, {"program", 7},
 };
 
 using Graph = std::map<std::string, std::set<std::string>>;
