@@ -29,7 +29,7 @@ const fs::path kFolder = fs::temp_directory_path() / "overview-bench";
 // A row of the station's journal on day (0-2, from 2026-12-15) at second of the day.
 std::string Row(int station, int day, long long second, const char* kind, long long identity, long long entry)
 {
-    char clock[32], hex[16] = "", number[24] = "", line[512];
+    char clock[48], hex[24] = "", number[24] = "", line[512];
     std::snprintf(clock, sizeof clock, "2026-12-%02dT%02lld:%02lld:%02lld.000", 15 + day, second / 3600 % 24,
                   second / 60 % 60, second % 60);
     if (identity >= 0)
