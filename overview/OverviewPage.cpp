@@ -136,7 +136,7 @@ function drawChart(hours) {
   svg.innerHTML = parts.join("");
 }
 
-let stations = [];
+let exportShown = false;
 function showFigures(figures) {
   const ledger = document.getElementById("ledger");
   ledger.className = figures.ledger.readable ? "" : "problem";
@@ -166,8 +166,10 @@ function showFigures(figures) {
     cell(row, l.file); cell(row, l.counted, "number list-counted"); cell(row, l.highestEntry, "number");
     cell(row, l.unconfirmed.map(u => `${u.line}: ${u.identity}`).join(", ")); cell(row, l.stations.join(", "));
   });
+  // With no list run, the export starts by time span.
+  if (!exportShown && !figures.lists.length) document.getElementById("export-by").value = "span";
+  exportShown = true;
   keepOptions("export-list", figures.lists.map(l => [l.file, l.file]));
-  stations = figures.stations;
   keepOptions("export-station", [["", "全部工作站/All stations"]].concat(
     figures.stations.map(s => [s.computer + "\u0000" + s.port, s.computer + "/" + s.port])));
   updateExport();

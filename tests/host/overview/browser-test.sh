@@ -102,6 +102,7 @@ if [ "$exported" != "$expected" ]; then
   failures=$((failures + 1))
 fi
 
+rm -f "$out/overview.png"
 browse shot --hide-scrollbars --window-size=1280,1000 --screenshot="$out/overview.png" "$page" >/dev/null
 [ -s "$out/overview.png" ] || { echo "browser-test: no screenshot"; failures=$((failures + 1)); }
 if ((failures)); then
