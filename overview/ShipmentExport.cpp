@@ -4,6 +4,7 @@
 #include "overview/LocalTime.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace {
@@ -33,16 +34,26 @@ std::string NationalCode(const LineRow& row)
     return row.nationalCode < 0 ? std::string() : std::to_string(row.nationalCode);
 }
 
+// The identity as a text a spreadsheet keeps as it is: as a number it would lose its leading
+// zeros, read "1E5" as a power of ten and round sixteen digits.
+std::string IdentityCell(std::string_view identity)
+{
+    const bool hex = !identity.empty() && std::all_of(identity.begin(), identity.end(),
+                                                      [](unsigned char c) { return std::isxdigit(c) != 0; });
+    return hex ? CsvField("=\"" + std::string(identity) + "\"") : SpreadsheetCell(identity);
+}
+
+// The row's cells as CSV writes them.
 std::vector<std::string> Cells(const CLineRecord& record, const LineRow& row)
 {
-    return {row.identity,
-            Decimal(row),
-            row.countryCode >= 0 ? std::to_string(row.countryCode) : std::string(),
-            NationalCode(row),
-            Optional(row.listLine),
-            LocalIsoTime(row.utcMs, row.utcOffsetMinutes),
-            record.Texts().Text(row.station),
-            record.Texts().Text(row.port)};
+    return {IdentityCell(row.identity),
+            SpreadsheetCell(Decimal(row)),
+            SpreadsheetCell(row.countryCode >= 0 ? std::to_string(row.countryCode) : std::string()),
+            SpreadsheetCell(NationalCode(row)),
+            SpreadsheetCell(Optional(row.listLine)),
+            SpreadsheetCell(LocalIsoTime(row.utcMs, row.utcOffsetMinutes)),
+            SpreadsheetCell(record.Texts().Text(row.station)),
+            SpreadsheetCell(record.Texts().Text(row.port))};
 }
 
 } // namespace
@@ -90,16 +101,15 @@ std::string SpreadsheetCell(std::string_view text)
 std::string ShipmentCsv(const CLineRecord& record, const std::vector<const LineRow*>& rows)
 {
     std::string csv = "\xEF\xBB\xBF";
-    const auto line = [&csv](const auto& cells) {
-        bool first = true;
-        for (const auto& cell : cells) {
-            csv += first ? "" : ",";
-            csv += SpreadsheetCell(cell);
-            first = false;
-        }
+    const auto line = [&csv](const std::vector<std::string>& cells) {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            csv.append(i == 0 ? "" : ",").append(cells[i]);
         csv += "\r\n";
     };
-    line(kColumns);
+    std::vector<std::string> names;
+    for (const std::string_view name : kColumns)
+        names.push_back(SpreadsheetCell(name));
+    line(names);
     for (const LineRow* row : rows)
         line(Cells(record, *row));
     return csv;

@@ -21,7 +21,8 @@ struct ShipmentSelection {
 std::vector<const LineRow*> ShipmentRows(const CLineRecord& record, const ShipmentSelection& selection);
 
 // The rows for a spreadsheet: UTF-8 with a byte-order mark, CR LF line ends, bilingual column
-// names, every cell that a spreadsheet would take for a formula made plain text.
+// names, every cell that a spreadsheet would take for a formula made plain text, and the
+// identity as a text (="0100000001"), so that its digits stay as they are.
 std::string ShipmentCsv(const CLineRecord& record, const std::vector<const LineRow*>& rows);
 nlohmann::json ShipmentJson(const CLineRecord& record, const std::vector<const LineRow*>& rows);
 

@@ -42,7 +42,8 @@ grep -qE "data-station=\"$computer/COM3\".*data-state=\"stopped\".*class=\"numbe
 grep -q 'id="tags-today">10<' <<<"$dom" || fail "the page does not show 10 tags today"
 grep -qE "<td>counted</td><td>$(echo "$counted" | tail -n1)</td>" <<<"$dom" || fail "the search does not find the last tag counted"
 
-exported=$(curl -sf "${page}api/export?computer=$computer&port=COM3&run=1" | tail -n +2 | tr -d '\r' | cut -d, -f1)
+# The first column: each identity written as a text cell, ="...".
+exported=$(curl -sf "${page}api/export?computer=$computer&port=COM3&run=1" | tail -n +2 | tr -d '\r' | sed 's/^"=""\([0-9A-F]*\)""".*/\1/')
 [ "$exported" = "$counted" ] || fail "the export holds $(echo $exported) where the journal counted $(echo $counted)"
 
 rm -f "$out/overview-after-demo.png"

@@ -63,10 +63,12 @@ TEST_F(ShipmentExport, AListIsExportedCountedOnlyInListOrderReadyForASpreadsheet
     ASSERT_EQ(lines.size(), 4u) << csv;
     EXPECT_EQ(lines[0], "标识（十六进制）/Identity (hex),十进制/Decimal,国家代码/Country code,国家编号/National number,"
                         "清单行/List line,时间/Time,计算机/Computer,端口/Port");
-    EXPECT_EQ(lines[1], "0100000001,4294967297,,,2,2026-12-17T16:00:04.000+08:00,PC1,COM3");
+    // The identity as a text, so that its leading zero stays.
+    EXPECT_EQ(lines[1], "\"=\"\"0100000001\"\"\",4294967297,,,2,2026-12-17T16:00:04.000+08:00,PC1,COM3");
     // The station's name would run as a formula: it is written as text, quoted as CSV quotes.
-    EXPECT_EQ(lines[2], "0100000002,4294967298,,,3,2026-12-17T16:00:03.000+08:00,\"'=HYPERLINK(\"\"x\"\")\",COM4");
-    EXPECT_EQ(lines[3], "0100000003,4294967299,,,4,2026-12-17T16:00:02.000+08:00,PC1,COM3");
+    EXPECT_EQ(lines[2],
+              "\"=\"\"0100000002\"\"\",4294967298,,,3,2026-12-17T16:00:03.000+08:00,\"'=HYPERLINK(\"\"x\"\")\",COM4");
+    EXPECT_EQ(lines[3], "\"=\"\"0100000003\"\"\",4294967299,,,4,2026-12-17T16:00:02.000+08:00,PC1,COM3");
 }
 
 TEST_F(ShipmentExport, FormulaCellsAreMadeText)
@@ -81,7 +83,7 @@ TEST_F(ShipmentExport, AnimalTagsHaveTheirCountryAndNationalCodesAndNoDecimal)
 {
     const std::vector<std::string> lines = Lines(m_overview->ExportCsv({.computer = "PC2", .port = "COM5", .run = 1}));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], "0384000000000001,,900,4886718345,,2026-12-17T08:00:00.000-01:00,PC2,COM5");
+    EXPECT_EQ(lines[1], "\"=\"\"0384000000000001\"\"\",,900,4886718345,,2026-12-17T08:00:00.000-01:00,PC2,COM5");
     const nlohmann::json json = m_overview->ExportJson({.computer = "PC2"});
     ASSERT_EQ(json["tags"].size(), 2u);
     EXPECT_EQ(json["tags"][1]["countryCode"], 900);

@@ -96,7 +96,8 @@ csv=$(curl -sf "${page}api/export?list=$(python3 -c 'import sys, urllib.parse; p
 if [ "$(head -c 3 <<<"$csv" | od -An -tx1 | tr -d ' ')" != efbbbf ]; then
   echo "browser-test: the export has no byte-order mark"; failures=$((failures + 1))
 fi
-exported=$(tail -n +2 <<<"$csv" | tr -d '\r' | cut -d, -f1)
+# The first column: each identity written as a text cell, ="...".
+exported=$(tail -n +2 <<<"$csv" | tr -d '\r' | sed 's/^"=""\([0-9A-F]*\)""".*/\1/')
 if [ "$exported" != "$expected" ]; then
   echo "browser-test: the export holds"; echo "$exported"; echo "where the journals hold"; echo "$expected"
   failures=$((failures + 1))
