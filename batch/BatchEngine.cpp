@@ -238,7 +238,7 @@ std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& bu
             m_lastTagCheck.SawLastTag();
             return TickOutcome::SameTag;
         }
-        if (std::optional<std::string> carried = m_finished ? m_finished->Carrying(identity) : std::nullopt) {
+        if (std::optional<std::string> carried = m_finished ? m_finished->Carrying(identity, m_current) : std::nullopt) {
             finished = std::move(*carried);
             return TickOutcome::FinishedTag;
         }

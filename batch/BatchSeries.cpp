@@ -29,7 +29,7 @@ std::string Utf8(const std::u8string& text)
 
 // Names the tag just written, if any, the file and the system's reason.
 std::wstring RecordFailureText(const CIdentityKind& kind, const IdentityBytes* written, bool batchStopped,
-                               const RecordFailure& failure)
+                               const LedgerFailure& failure)
 {
     std::wstring text = kRecordNotWritten;
     if (batchStopped)
@@ -40,21 +40,16 @@ std::wstring RecordFailureText(const CIdentityKind& kind, const IdentityBytes* w
     } else {
         text.append(L"\n").append(kRecordNothingWritten);
     }
-    text.append(L"\n").append(kRecordFile).append(failure.path);
+    text.append(L"\n").append(kRecordFile).append(failure.where);
     text.append(L"\n").append(kRecordReason).append(failure.reason);
     return text;
 }
 
-RecordFailure AsRecordFailure(const std::optional<LedgerFailure>& failure)
-{
-    return failure ? RecordFailure{failure->where, failure->reason} : RecordFailure{};
-}
-
 } // namespace
 
-CBatchSeries::CBatchSeries(CReaderGate& reader, const CIdentityKind& kind, CSeriesRecord& record,
+CBatchSeries::CBatchSeries(CReaderGate& reader, const CIdentityKind& kind, const CStation& station,
                            std::string_view listTotalEnd)
-    : m_kind(kind), m_record(record), m_listTotalEnd(listTotalEnd), m_engine(reader, kind)
+    : m_kind(kind), m_station(station), m_listTotalEnd(listTotalEnd), m_engine(reader, kind)
 {
 }
 
@@ -138,13 +133,15 @@ std::optional<std::vector<std::string>> CBatchSeries::LoadList(const std::filesy
 
 std::optional<std::wstring> CBatchSeries::OpenLedger(std::unique_ptr<CLedger> ledger)
 {
+    m_engine.SetFinishedTags(nullptr);
+    m_finished.reset();
     m_ledger = std::move(ledger);
     const std::optional<LedgerFailure> failure = m_ledger->Load();
     if (!failure) {
-        m_engine.SetFinishedTags(this);
+        m_finished = std::make_unique<CFinishedOnLedger>(*m_ledger, m_kind, m_station);
+        m_engine.SetFinishedTags(m_finished.get());
         return std::nullopt;
     }
-    m_engine.SetFinishedTags(nullptr);
     m_ledger.reset();
     std::wstring text = kLedgerNotRead;
     text.append(L"\n").append(kRecordNothingWritten);
@@ -155,35 +152,28 @@ std::optional<std::wstring> CBatchSeries::OpenLedger(std::unique_ptr<CLedger> le
 
 LedgerEntry CBatchSeries::Entry(const IdentityBytes& identity, EntryState state) const
 {
-    return Entry(WrittenTagRow(m_kind, identity), state);
-}
-
-RecordRow CBatchSeries::DueRow() const
-{
-    RecordRow row = WrittenTagRow(m_kind, m_engine.CurrentIdentity());
-    if (m_engine.Run() == BatchRun::FromFileBatch) {
-        const std::size_t due = m_engine.ListPosition();
-        row.listEntry = static_cast<long long>(due) + 1;
-        row.listLine = m_listLines.at(due);
-        row.listFile = m_listName;
-    }
-    return row;
+    return Entry(WrittenTagEntry(m_kind, identity), state);
 }
 
 LedgerEntry CBatchSeries::DueEntry(EntryState state) const
 {
-    return Entry(DueRow(), state);
+    LedgerEntry entry = WrittenTagEntry(m_kind, m_engine.CurrentIdentity());
+    if (m_engine.Run() == BatchRun::FromFileBatch) {
+        const std::size_t due = m_engine.ListPosition();
+        entry.listEntry = static_cast<long long>(due) + 1;
+        entry.listLine = m_listLines.at(due);
+        entry.listFile = m_listName;
+    }
+    return Entry(std::move(entry), state);
 }
 
-// The row's entry, stamped like the record's rows, in this series' chip and run.
-LedgerEntry CBatchSeries::Entry(RecordRow row, EntryState state) const
+// The entry stamped by the station, in this series' chip and run.
+LedgerEntry CBatchSeries::Entry(LedgerEntry entry, EntryState state) const
 {
-    row.chip = m_options.chip;
-    row.run = m_runNumber;
-    m_record.Stamp(row);
-    LedgerEntry entry = CountedEntry(row);
+    entry.chip = ChipTypeName(m_options.chip);
+    entry.run = m_runNumber;
     entry.state = state;
-    return entry;
+    return m_station.Stamped(std::move(entry));
 }
 
 std::optional<std::wstring> CBatchSeries::RecordOverride(const IdentityBytes& identity, std::string_view note)
@@ -191,7 +181,7 @@ std::optional<std::wstring> CBatchSeries::RecordOverride(const IdentityBytes& id
     LedgerEntry entry = Entry(identity, EntryState::Override);
     entry.note = note;
     if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry))
-        return RecordFailureText(m_kind, nullptr, false, AsRecordFailure(failure));
+        return RecordFailureText(m_kind, nullptr, false, *failure);
     return std::nullopt;
 }
 
@@ -212,31 +202,6 @@ std::vector<std::size_t> CBatchSeries::IssuedListEntries() const
     return issued;
 }
 
-std::optional<std::string> CBatchSeries::Carrying(const IdentityBytes& identity) const
-{
-    // Exactly as written: an animal tag whose flag bytes differ carries no identity written here.
-    const std::optional<LedgerEntry> held = Issued(identity);
-    if (!held || m_kind.IdentityFromListEntry(held->identity) != identity)
-        return std::nullopt;
-    // A tag whose read-back failed may lie there still: it gets the identity due again.
-    const bool finished = held->state == EntryState::Counted ||
-                          (held->state == EntryState::WrittenNotVerified && identity != m_engine.CurrentIdentity());
-    return finished ? std::optional(held->identity) : std::nullopt;
-}
-
-std::optional<std::string> CBatchSeries::Chip(const ChipSignature& serial) const
-{
-    const std::optional<LedgerEntry> counted = m_ledger->FindChip(BytesToHexA(serial));
-    return counted ? std::optional(counted->identity) : std::nullopt;
-}
-
-bool CBatchSeries::LastCountedWithoutChip() const
-{
-    const LedgerEntry here = Entry(RecordRow{}, EntryState::Counted);
-    const std::optional<LedgerEntry> last = m_ledger->LastCounted(here.station, here.port);
-    return last && last->chipSerial.empty();
-}
-
 IdentityBytes CBatchSeries::NextNotIssued(IdentityBytes identity) const
 {
     while (Issued(identity))
@@ -244,36 +209,23 @@ IdentityBytes CBatchSeries::NextNotIssued(IdentityBytes identity) const
     return identity;
 }
 
-std::optional<std::wstring> CBatchSeries::OpenRecord()
+std::wstring CBatchSeries::RecordNotKeptText(const LedgerFailure& failure) const
 {
-    if (const std::optional<RecordFailure> failure = m_record.Open())
-        return RecordFailureText(m_kind, nullptr, false, *failure);
-    return std::nullopt;
+    return RecordFailureText(m_kind, nullptr, false, failure);
 }
 
 std::optional<std::wstring> CBatchSeries::RecordSingleWrite(const IdentityBytes& identity)
 {
-    if (const std::optional<RecordFailure> failure = Record(WrittenTagRow(m_kind, identity)))
+    if (const std::optional<LedgerFailure> failure = RecordTag(WrittenTagEntry(m_kind, identity), EntryState::Counted))
         return RecordFailureText(m_kind, &identity, false, *failure);
     return std::nullopt;
 }
 
-std::optional<RecordFailure> CBatchSeries::Record(RecordRow row)
-{
-    row.chip = m_options.chip;
-    row.run = m_runNumber;
-    return m_record.Append(std::move(row));
-}
-
 // The ledger's journal is the station's record, so a tag's row goes there once: with a
 // database server, to the server first and then to the station's copy.
-std::optional<RecordFailure> CBatchSeries::RecordTag(RecordRow row, EntryState state)
+std::optional<LedgerFailure> CBatchSeries::RecordTag(LedgerEntry entry, EntryState state)
 {
-    if (!m_ledger)
-        return state == EntryState::Counted ? Record(std::move(row)) : std::nullopt;
-    if (const std::optional<LedgerFailure> failure = m_ledger->Record(Entry(std::move(row), state)))
-        return AsRecordFailure(failure);
-    return std::nullopt;
+    return m_ledger->Record(Entry(std::move(entry), state));
 }
 
 namespace {
@@ -292,7 +244,7 @@ SeriesStatus CBatchSeries::Status()
 }
 
 // The run ends at once, as if the operator had stopped it; the box names the tag just written, if any.
-void CBatchSeries::StopOnRecordFailure(const RecordFailure& failure, const IdentityBytes* written, SeriesTick& tick)
+void CBatchSeries::StopOnRecordFailure(const LedgerFailure& failure, const IdentityBytes* written, SeriesTick& tick)
 {
     EndRun(StopReason::RecordFailure);
     m_engine.Stop();
@@ -361,9 +313,9 @@ void CBatchSeries::EndRun(StopReason reason)
 
 LedgerEntry CBatchSeries::RunEntry(EntryState state) const
 {
-    RecordRow row;
-    row.page = m_kind.RecordPageName();
-    return Entry(std::move(row), state);
+    LedgerEntry entry;
+    entry.page = m_kind.RecordPageName();
+    return Entry(std::move(entry), state);
 }
 
 SeriesTick CBatchSeries::Tick()
@@ -429,7 +381,7 @@ bool CBatchSeries::ReserveDue(SeriesTick& tick)
             }
             break;
         case Reservation::Failed:
-            StopOnRecordFailure(AsRecordFailure(failure), nullptr, tick);
+            StopOnRecordFailure(*failure, nullptr, tick);
             return false;
         }
     }
@@ -442,7 +394,7 @@ bool CBatchSeries::OverrideDue(SeriesTick& tick)
     LedgerEntry entry = DueEntry(EntryState::Override);
     entry.note = kIssuedEntryWrittenAgain;
     if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry)) {
-        StopOnRecordFailure(AsRecordFailure(failure), nullptr, tick);
+        StopOnRecordFailure(*failure, nullptr, tick);
         return false;
     }
     m_reserveDue = false;
@@ -498,11 +450,11 @@ void CBatchSeries::AskToTakeAway(const TickResult& result, SeriesTick& tick)
 bool CBatchSeries::NoteUnverified(const TickResult& result, SeriesTick& tick)
 {
     const IdentityBytes identity = m_engine.CurrentIdentity();
-    RecordRow row = DueRow();
-    row.counter = result.tagCounter + 1;
+    LedgerEntry entry = DueEntry(EntryState::WrittenNotVerified);
+    entry.counter = result.tagCounter + 1;
     if (result.chip)
-        row.chipSerial = BytesToHexA(*result.chip);
-    if (const std::optional<RecordFailure> failure = RecordTag(std::move(row), EntryState::WrittenNotVerified)) {
+        entry.chipSerial = BytesToHexA(*result.chip);
+    if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry)) {
         StopOnRecordFailure(*failure, &identity, tick);
         return false;
     }
@@ -526,8 +478,8 @@ void CBatchSeries::TickContinuousBatch(TickResult& result, SeriesTick& tick)
     if (result.outcome != TickOutcome::Counted)
         return;
     tick.nextIdentity = m_engine.CurrentIdentity();
-    if (const std::optional<RecordFailure> failure =
-            RecordTag(CountedTagRow(m_kind, BatchRun::ContinuousBatch, result), EntryState::Counted)) {
+    if (const std::optional<LedgerFailure> failure =
+            RecordTag(CountedTagEntry(m_kind, BatchRun::ContinuousBatch, result), EntryState::Counted)) {
         StopOnRecordFailure(*failure, &result.written, tick);
         return;
     }
@@ -541,10 +493,10 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
     tick.tagRead = std::move(result.readBuffer);
     if (result.outcome != TickOutcome::Counted && result.outcome != TickOutcome::ListFinished)
         return;
-    RecordRow row = CountedTagRow(m_kind, BatchRun::FromFileBatch, result);
-    row.listFile = m_listName;
-    row.listLine = m_listLines.at(static_cast<std::size_t>(result.listEntry - 1));
-    if (const std::optional<RecordFailure> failure = RecordTag(std::move(row), EntryState::Counted)) {
+    LedgerEntry entry = CountedTagEntry(m_kind, BatchRun::FromFileBatch, result);
+    entry.listFile = m_listName;
+    entry.listLine = m_listLines.at(static_cast<std::size_t>(result.listEntry - 1));
+    if (const std::optional<LedgerFailure> failure = RecordTag(std::move(entry), EntryState::Counted)) {
         StopOnRecordFailure(*failure, &result.written, tick);
         return;
     }

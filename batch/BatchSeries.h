@@ -1,11 +1,12 @@
 #pragma once
 #include "batch/BatchEngine.h"
+#include "batch/FinishedOnLedger.h"
 #include "batch/IdList.h"
 #include "batch/IdentityKind.h"
 #include "batch/ProductionRecord.h"
-#include "ledger/RecordFile.h"
 #include "batch/SeriesStatus.h"
 #include "ledger/Ledger.h"
+#include "ledger/Station.h"
 
 #include <array>
 #include <filesystem>
@@ -39,18 +40,6 @@ enum class AfterUnverified { SameIdentity, NextIdentity };
 // The option the operator has just changed.
 enum class SeriesOption { Chip, Password, ChangePassword, Continuous, Increase, FromFile };
 
-// Where a series puts its rows: the station's production record, or a test's.
-class CSeriesRecord {
-public:
-    virtual ~CSeriesRecord() = default;
-    // Makes sure rows can be kept from now on; called before anything is written.
-    virtual std::optional<RecordFailure> Open() = 0;
-    // Puts the row on record, with the time and the station the record knows.
-    virtual std::optional<RecordFailure> Append(RecordRow row) = 0;
-    // Fills in the time and the station the record knows; a test's record leaves them.
-    virtual void Stamp(RecordRow&) const {}
-};
-
 // How a tick left the run.
 enum class SeriesEnd {
     Running,      // still running, or no run at all
@@ -82,13 +71,13 @@ struct SeriesTick {
 enum class IssuedEntries { Skip, WriteAgain };
 
 // A production series of one batch writer page, without its window: the options and their
-// rules, the passwords, the ID list, the runs of the batch engine, and the production
-// record kept before anything shows (a row for every counted tag lands before its counter
-// line; a record that fails stops the run).
-class CBatchSeries : private CFinishedTags {
+// rules, the passwords, the ID list, the runs of the batch engine, and the ledger kept before
+// anything shows (a row for every counted tag lands before its counter line; a ledger that
+// fails stops the run). Every entry is stamped by the station.
+class CBatchSeries {
 public:
     // All three must outlive the series. listTotalEnd ends the list's total line.
-    CBatchSeries(CReaderGate& reader, const CIdentityKind& kind, CSeriesRecord& record, std::string_view listTotalEnd);
+    CBatchSeries(CReaderGate& reader, const CIdentityKind& kind, const CStation& station, std::string_view listTotalEnd);
 
     const SeriesOptions& Options() const { return m_options; }
     // Takes the options as shown after the operator changed one, and applies their rules:
@@ -116,11 +105,12 @@ public:
     // The positions in the list of the entries the ledger holds as issued, in list order.
     std::vector<std::size_t> IssuedListEntries() const;
 
-    // The error box's text when the record cannot be kept; nothing when it can.
-    std::optional<std::wstring> OpenRecord();
+    // The error box's text when the records folder cannot be kept, as failure says.
+    std::wstring RecordNotKeptText(const LedgerFailure& failure) const;
     // Takes the ledger of issued identities the batches reserve on, and reads it; the error
-    // box's text when it cannot be read (the batch must not start). From then on a batch leaves
-    // alone every tag the ledger holds as finished, with a line asking to take it away.
+    // box's text when it cannot be read (nothing may be written). A batch or a single write
+    // needs it. From then on a batch leaves alone every tag the ledger holds as finished, with
+    // a line asking to take it away.
     std::optional<std::wstring> OpenLedger(std::unique_ptr<CLedger> ledger);
     // The ledger's latest entry of identity, when it was issued.
     std::optional<LedgerEntry> Issued(const IdentityBytes& identity) const;
@@ -129,7 +119,8 @@ public:
     // The operator chose to write identity although the ledger holds it as issued: the choice
     // goes on the ledger, note naming the warning overridden; the error box's text when it cannot.
     std::optional<std::wstring> RecordOverride(const IdentityBytes& identity, std::string_view note);
-    // A single write that verified goes on record; the error box's text when it did not.
+    // A single write that verified goes on the ledger as counted; the error box's text when it
+    // did not.
     std::optional<std::wstring> RecordSingleWrite(const IdentityBytes& identity);
 
     void StartContinuousRead();
@@ -151,20 +142,13 @@ public:
     CBatchEngine& Engine() { return m_engine; }
 
 private:
-    // A tag carrying an identity counted, or written and not verified other than the one due;
-    // a chip counted before.
-    std::optional<std::string> Carrying(const IdentityBytes& identity) const override;
-    std::optional<std::string> Chip(const ChipSignature& serial) const override;
-    bool LastCountedWithoutChip() const override;
     // One line for each finished tag laid on the antenna, not one for every tick it lies there.
     void AskToTakeAway(const TickResult& result, SeriesTick& tick);
     void TickContinuousBatch(TickResult& result, SeriesTick& tick);
     void TickListBatch(TickResult& result, SeriesTick& tick);
-    std::optional<RecordFailure> Record(RecordRow row);
-    // A batch's tag in its state, on the ledger when the series keeps one; otherwise a
-    // counted tag on the record, which has no other state.
-    std::optional<RecordFailure> RecordTag(RecordRow row, EntryState state);
-    void StopOnRecordFailure(const RecordFailure& failure, const IdentityBytes* written, SeriesTick& tick);
+    // A tag in its state on the ledger.
+    std::optional<LedgerFailure> RecordTag(LedgerEntry entry, EntryState state);
+    void StopOnRecordFailure(const LedgerFailure& failure, const IdentityBytes* written, SeriesTick& tick);
     // A batch write whose read-back failed: the identity goes on the ledger as possibly on that
     // tag, and the operator is told to set it aside; false when the run stopped.
     bool NoteUnverified(const TickResult& result, SeriesTick& tick);
@@ -178,20 +162,20 @@ private:
     // The list entry due is done without a tag; false when it was the last.
     bool SkipDue(SeriesTick& tick);
     void FinishList(SeriesTick& tick);
-    // The ledger's entry of identity in this state, stamped as the record stamps its rows.
+    // The ledger's entry of identity in this state, stamped by the station.
     LedgerEntry Entry(const IdentityBytes& identity, EntryState state) const;
-    // The row of the identity due, with its list entry in a list batch, and its ledger entry.
-    RecordRow DueRow() const;
+    // The entry of the identity due, with its list entry in a list batch.
     LedgerEntry DueEntry(EntryState state) const;
-    LedgerEntry Entry(RecordRow row, EntryState state) const;
+    LedgerEntry Entry(LedgerEntry entry, EntryState state) const;
     // A batch's start and end on the ledger, so that an interrupted run can be told from a finished one.
     void BeginRun();
     void EndRun(StopReason reason);
     LedgerEntry RunEntry(EntryState state) const;
 
     const CIdentityKind& m_kind;
-    CSeriesRecord& m_record;
+    const CStation& m_station;
     std::unique_ptr<CLedger> m_ledger;
+    std::unique_ptr<CFinishedOnLedger> m_finished; // while the ledger is open
     bool m_reserveDue = false; // the identity due is not yet on the ledger
     long long m_runNumber = 0; // the batch's number with this station and port; 0 while none runs
     std::string m_listTotalEnd;

@@ -12,7 +12,8 @@ class CFinishedTags {
 public:
     virtual ~CFinishedTags() = default;
     // The identity as recorded, when a tag carrying identity is finished and must be left alone.
-    virtual std::optional<std::string> Carrying(const IdentityBytes& identity) const = 0;
+    // A tag carrying the identity due, whose read-back failed, may still verify: it is not.
+    virtual std::optional<std::string> Carrying(const IdentityBytes& identity, const IdentityBytes& due) const = 0;
     // The identity counted on the chip with this serial, if one was.
     virtual std::optional<std::string> Chip(const ChipSignature& serial) const = 0;
     // Whether the tag counted last with this reader, which may still lie on the antenna, went on

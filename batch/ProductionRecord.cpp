@@ -1,52 +1,28 @@
 #include "batch/ProductionRecord.h"
 
 #include "common/Conversions.h"
-#include "res/Version.h"
 
-LedgerEntry CountedEntry(const RecordRow& row)
+LedgerEntry WrittenTagEntry(const CIdentityKind& kind, const IdentityBytes& identity)
 {
     LedgerEntry entry;
     entry.state = EntryState::Counted;
-    entry.kind = entry.page = row.page;
-    entry.identity = row.identity.hex;
-    entry.countryCode = row.identity.countryCode;
-    entry.nationalCode = row.identity.nationalCode;
-    entry.time = row.time;
-    entry.utcOffsetMinutes = row.utcOffsetMinutes;
-    entry.station = row.computer;
-    entry.port = row.port;
-    entry.chip = ChipTypeName(row.chip);
-    entry.chipSerial = row.chipSerial;
-    entry.counter = row.counter;
-    entry.listEntry = row.listEntry;
-    entry.listFile = row.listFile;
-    entry.listLine = row.listLine;
-    entry.run = row.run;
+    entry.kind = entry.page = kind.RecordPageName();
+    const RecordedIdentity recorded = kind.Recorded(identity);
+    entry.identity = recorded.hex;
+    entry.countryCode = recorded.countryCode;
+    entry.nationalCode = recorded.nationalCode;
     return entry;
 }
 
-std::string RecordLine(const RecordRow& row)
+LedgerEntry CountedTagEntry(const CIdentityKind& kind, BatchRun run, const TickResult& tick)
 {
-    return JournalLine(CountedEntry(row), KORVEL_VERSION_TEXT);
-}
-
-RecordRow WrittenTagRow(const CIdentityKind& kind, const IdentityBytes& identity)
-{
-    RecordRow row;
-    row.page = kind.RecordPageName();
-    row.identity = kind.Recorded(identity);
-    return row;
-}
-
-RecordRow CountedTagRow(const CIdentityKind& kind, BatchRun run, const TickResult& tick)
-{
-    RecordRow row = WrittenTagRow(kind, tick.written);
-    row.counter = tick.tagCounter;
+    LedgerEntry entry = WrittenTagEntry(kind, tick.written);
+    entry.counter = tick.tagCounter;
     if (tick.chip)
-        row.chipSerial = BytesToHexA(*tick.chip);
+        entry.chipSerial = BytesToHexA(*tick.chip);
     if (run == BatchRun::FromFileBatch)
-        row.listEntry = tick.listEntry;
-    return row;
+        entry.listEntry = tick.listEntry;
+    return entry;
 }
 
 std::string_view ChipTypeName(ChipType chip)

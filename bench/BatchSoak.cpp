@@ -4,6 +4,7 @@
 #include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
 #include "batch/ProductionRecord.h"
+#include "ledger/FixedStation.h"
 #include "ledger/Journal.h"
 #include "ledger/LedgerRelay.h"
 #include "ledger/MemoryLedger.h"
@@ -235,14 +236,6 @@ std::pair<std::string, std::string> CounterAndIdentityOfRecord(const std::string
     return read;
 }
 
-// The station's record beside its ledger: a series with a ledger puts its tags' rows on the
-// ledger, whose journal is the record.
-class CSoakRecord : public CSeriesRecord {
-public:
-    std::optional<RecordFailure> Open() override { return std::nullopt; }
-    std::optional<RecordFailure> Append(RecordRow) override { return std::nullopt; }
-};
-
 struct Count {
     int tag = 0;
     IdentityBytes identity;
@@ -283,7 +276,7 @@ private:
     std::vector<Count> m_counts;
     std::vector<std::string> m_lines;  // the counter lines, as the message list shows them
     CMemoryLedger m_ledger;
-    CSoakRecord m_record;
+    CFixedStation m_station{"SOAK", "COM3"}; // the station that stamps the series' entries
     std::vector<Removal> m_removals;
     long long m_unverified = 0;
     int m_operatorRate = 5;            // the encoder rate the operator chose
@@ -422,7 +415,7 @@ void CSoak::Produce(CReaderGate& reader)
     SchedulePowerCut();
     m_tag = sim::TagOnAntenna();
     while (!Done()) {
-        CBatchSeries series(reader, *g_kind, m_record, " data.");
+        CBatchSeries series(reader, *g_kind, m_station, " data.");
         try {
             if (m_figures.powerCuts > 0)
                 SetOperatorEncoder(reader);

@@ -63,21 +63,17 @@ RecordTime UtcNow()
             static_cast<int>(time.subseconds().count())};
 }
 
-// A station's stamp on its rows; its batches keep their rows on the ledger alone.
-class CStationStamp final : public CSeriesRecord {
+// A station of the bench: its name and port, on the machine's clock.
+class CBenchStation final : public CStation {
 public:
-    explicit CStationStamp(std::string station) : m_station(std::move(station)) {}
-    std::optional<RecordFailure> Open() override { return std::nullopt; }
-    std::optional<RecordFailure> Append(RecordRow) override { return std::nullopt; }
-    void Stamp(RecordRow& row) const override
-    {
-        row.time = UtcNow();
-        row.computer = m_station;
-        row.port = kPort;
-    }
+    explicit CBenchStation(std::string name) : m_name(std::move(name)) {}
+    RecordTime Now() const override { return UtcNow(); }
+    int UtcOffsetMinutes() const override { return 0; }
+    std::string Computer() const override { return m_name; }
+    std::string Port() const override { return kPort; }
 
 private:
-    std::string m_station;
+    std::string m_name;
 };
 
 // The series' ledger, with the time the series waits for its reservations and counted rows.
@@ -149,7 +145,7 @@ StationRun RunStation(const LedgerStationsSetup& setup, int station)
     reader.OpenComPort(3, 19200);
     reader.SysSetCom(0);
 
-    CStationStamp stamp(StationName(station));
+    CBenchStation stamp(StationName(station));
     CBatchSeries series(reader, kKind, stamp, " data.");
     SeriesOptions options;
     options.chip = ChipType::T55x7;

@@ -22,7 +22,7 @@ constexpr std::string_view kColumnNames[kColumnCount] = {
     "List entry", "List file", "Run", "Program version", "Chip serial", "List line", "Local time", "Row", "Note"};
 
 constexpr std::string_view kStateNames[] = {"reserved", "counted", "written not verified", "run start", "run stop",
-                                            "override"};
+                                            "override", "released"};
 
 std::string Number(const std::optional<long long>& number)
 {
@@ -260,8 +260,7 @@ void CJournalReader::ReadRow(const std::vector<std::string_view>& fields, const 
         }
         entry.state = static_cast<EntryState>(named - std::begin(kStateNames));
     }
-    const bool identityState = entry.state == EntryState::Reserved || entry.state == EntryState::Counted ||
-                               entry.state == EntryState::WrittenNotVerified;
+    const bool identityState = IsIdentityState(entry.state);
     entry.kind = field(kPage);
     entry.page = entry.kind;
     entry.identity = field(kIdentity);

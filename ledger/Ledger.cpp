@@ -16,3 +16,9 @@ std::string_view StopNote(StopReason reason)
     }
     return {};
 }
+
+bool IsIdentityState(EntryState state)
+{
+    return state == EntryState::Reserved || state == EntryState::Counted || state == EntryState::WrittenNotVerified ||
+           state == EntryState::Released;
+}

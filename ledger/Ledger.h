@@ -10,8 +10,9 @@
 // puts each identity on it before the identity goes onto a tag, so that no identity is
 // ever issued twice.
 
-// What an entry says. The first three are an identity's states (the latest entry of an
-// identity is its state); the others mark a run's course and an operator's decision.
+// What an entry says. Reserved, Counted, WrittenNotVerified and Released are an identity's
+// states (the latest entry of an identity is its state); the others mark a run's course and
+// an operator's decision. New kinds of entry are added at the end.
 enum class EntryState {
     Reserved,           // about to be written: issued, whether or not a tag ends up with it
     Counted,            // written, verified and counted
@@ -19,13 +20,17 @@ enum class EntryState {
     RunStart,
     RunStop,  // note: why (see StopReason)
     Override, // note: the warning the operator overrode; identity: the one it concerned
+    Released, // reserved, then given back unwritten: no tag carries it, it may be issued again
 };
+// Whether entries in this state are an identity's state (and name the identity).
+bool IsIdentityState(EntryState state);
 
 // Why a run stopped, as its stop entry's note says it.
 enum class StopReason { Stop, Finish, WindowClosed, PageLeft, RecordFailure };
 std::string_view StopNote(StopReason reason);
 
-// One entry, as a station puts it on the ledger. Texts are UTF-8.
+// One entry, as a station puts it on the ledger and its journal shows it: the one row of
+// the production record. Texts are UTF-8.
 struct LedgerEntry {
     EntryState state = EntryState::Reserved;
     std::string kind;     // the identity's kind: the name of the page that writes it (the record's Page)
@@ -46,7 +51,7 @@ struct LedgerEntry {
     std::string note;
 };
 
-// Why the ledger cannot be read or written, in the system's words.
+// Why the ledger or the records folder cannot be read or written, in the system's words.
 struct LedgerFailure {
     std::wstring where; // the file or the server
     std::wstring reason;
@@ -66,7 +71,8 @@ public:
     // keeps the series from starting.
     virtual std::optional<LedgerFailure> Load() = 0;
     // The latest state of an identity (when, where, by which run), or nothing when it was
-    // never issued. An animal identity's codes are not kept: they are in its digits.
+    // never issued or its reservation was released. An animal identity's codes are not kept:
+    // they are in its digits.
     virtual std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const = 0;
     // The counted entry of the chip with this serial, or nothing.
     virtual std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const = 0;
@@ -78,7 +84,7 @@ public:
     // Reserves entry.identity before it is first written; the entry is kept (flushed,
     // committed) before this returns. failure says why when Failed.
     virtual Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) = 0;
-    // Puts any other entry on the ledger: an identity's later state, a run's start or stop,
-    // an override.
+    // Puts any other entry on the ledger: an identity's later state (a release only of an
+    // identity this station reserved and did not write), a run's start or stop, an override.
     virtual std::optional<LedgerFailure> Record(const LedgerEntry& entry) = 0;
 };

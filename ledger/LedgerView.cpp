@@ -8,11 +8,6 @@ constexpr char kPacked = 1;
 constexpr char kRaw = 0;
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
-bool HoldsIdentity(EntryState state)
-{
-    return state == EntryState::Reserved || state == EntryState::Counted || state == EntryState::WrittenNotVerified;
-}
-
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -79,7 +74,7 @@ void CLedgerView::Add(const LedgerEntry& entry)
     const std::uint32_t port = Intern(entry.port, m_hints.port);
     long long& run = m_runs[{station, port}];
     run = std::max(run, entry.run);
-    if (!HoldsIdentity(entry.state))
+    if (!IsIdentityState(entry.state))
         return;
     const Held held{entry.state,
                     entry.time,
@@ -156,7 +151,9 @@ std::optional<LedgerEntry> CLedgerView::Find(std::string_view kind, std::string_
     if (!kindId)
         return std::nullopt;
     const auto found = m_identities.find(Key(*kindId, identity));
-    return found == m_identities.end() ? std::nullopt : std::optional(Entry(*found));
+    if (found == m_identities.end() || found->second.state == EntryState::Released)
+        return std::nullopt;
+    return Entry(*found);
 }
 
 std::optional<LedgerEntry> CLedgerView::FindChip(std::string_view chipSerial) const

@@ -11,10 +11,11 @@ constexpr std::string_view kSelectColumns =
     "SELECT kind, identity_hex, state, station_utc, station, port, page, chip, chip_serial, run_number, tag_counter, "
     "list_line, list_file FROM issued_identities ";
 
-constexpr std::array<std::pair<EntryState, std::string_view>, 3> kStateNames = {{
+constexpr std::array<std::pair<EntryState, std::string_view>, 4> kStateNames = {{
     {EntryState::Reserved, "reserved"},
     {EntryState::Counted, "counted"},
     {EntryState::WrittenNotVerified, "written-not-verified"},
+    {EntryState::Released, "released"},
 }};
 
 std::optional<std::string_view> StateName(EntryState state)
@@ -77,6 +78,14 @@ std::vector<OdbcValue> InsertValues(const LedgerEntry& entry, std::string_view s
     std::vector<OdbcValue> values{entry.kind, entry.identity};
     for (OdbcValue& value : EntryValues(entry, state))
         values.push_back(std::move(value));
+    return values;
+}
+
+std::vector<OdbcValue> UpdateValues(const LedgerEntry& entry, std::string_view state)
+{
+    std::vector<OdbcValue> values = EntryValues(entry, state);
+    values.emplace_back(entry.kind);
+    values.emplace_back(entry.identity);
     return values;
 }
 
@@ -181,7 +190,8 @@ std::optional<LedgerEntry> COdbcLedger::Find(std::string_view kind, std::string_
 {
     std::optional<LedgerEntry> found;
     const OdbcValue key[] = {std::string(kind), std::string(identity)};
-    Run(std::string(kSelectColumns) + "WHERE kind = ? AND identity_hex = ?", key, FirstRow(found));
+    Run(std::string(kSelectColumns) + "WHERE kind = ? AND identity_hex = ? AND state <> 'released'", key,
+        FirstRow(found));
     return found;
 }
 
@@ -219,13 +229,22 @@ std::optional<LedgerEntry> COdbcLedger::LastCounted(std::string_view station, st
     return found;
 }
 
+// A released identity's row is taken back by the one station whose update finds it still released.
 Reservation COdbcLedger::Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure)
 {
-    const std::optional<OdbcError> error = Run(kInsert, InsertValues(entry, "reserved"));
+    std::optional<OdbcError> error = Run(kInsert, InsertValues(entry, "reserved"));
     if (!error)
         return Reservation::Reserved;
-    if (Refused(*error))
-        return Reservation::Taken;
+    if (Refused(*error)) {
+        long long changed = 0;
+        error = Run(std::string(kUpdate) + " AND state = 'released'", UpdateValues(entry, "reserved"),
+                    [&](COdbcStatement& statement) {
+                        changed = statement.ChangedRows();
+                        return std::optional<OdbcError>();
+                    });
+        if (!error)
+            return changed == 0 ? Reservation::Taken : Reservation::Reserved;
+    }
     failure = Failure(*error);
     return Reservation::Failed;
 }
@@ -235,11 +254,8 @@ std::optional<LedgerFailure> COdbcLedger::Record(const LedgerEntry& entry)
     const std::optional<std::string_view> state = StateName(entry.state);
     if (!state)
         return std::nullopt;
-    std::vector<OdbcValue> values = EntryValues(entry, *state);
-    values.emplace_back(entry.kind);
-    values.emplace_back(entry.identity);
     long long changed = 0;
-    std::optional<OdbcError> error = Run(kUpdate, values, [&](COdbcStatement& statement) {
+    std::optional<OdbcError> error = Run(kUpdate, UpdateValues(entry, *state), [&](COdbcStatement& statement) {
         changed = statement.ChangedRows();
         return std::optional<OdbcError>();
     });

@@ -54,14 +54,14 @@ std::wstring SystemErrorText(DWORD error)
     return (text.empty() ? L"" : text + L" ") + L"(error " + std::to_wstring(error) + L")";
 }
 
-RecordFailure Failure(const std::wstring& path)
+LedgerFailure Failure(const std::wstring& path)
 {
     return {path, SystemErrorText(::GetLastError())};
 }
 
 // Creates the folder and the folders above it that are missing. Only the folder itself
 // is judged: a drive or share above it cannot be created and need not be.
-std::optional<RecordFailure> CreateFolder(const std::wstring& folder)
+std::optional<LedgerFailure> CreateFolder(const std::wstring& folder)
 {
     for (std::size_t slash = folder.find(L'\\', 3); slash != std::wstring::npos; slash = folder.find(L'\\', slash + 1))
         ::CreateDirectoryW(LongPath(folder.substr(0, slash)).c_str(), nullptr);
@@ -155,31 +155,41 @@ CRecordFile::CRecordFile(const std::wstring& folder) : m_folder(FullPath(folder)
         m_folder.pop_back();
 }
 
-std::optional<RecordFailure> CRecordFile::Check() const
+// The ledger reads through the C runtime's file functions, which stop at MAX_PATH: a longer
+// folder is read by its short (8.3) name, where the volume keeps those.
+std::wstring CRecordFile::ReadableFolder() const
 {
-    if (const std::optional<RecordFailure> failure = CreateFolder(m_folder))
+    constexpr std::size_t kLongestFileName = 96; // a journal file's name, with its station and port
+    if (m_folder.size() + kLongestFileName < MAX_PATH)
+        return m_folder;
+    CreateFolder(m_folder);
+    const std::wstring longForm = LongPath(m_folder);
+    std::wstring shortForm(::GetShortPathNameW(longForm.c_str(), nullptr, 0), L'\0');
+    shortForm.resize(::GetShortPathNameW(longForm.c_str(), shortForm.data(), static_cast<DWORD>(shortForm.size())));
+    if (shortForm.starts_with(kLongUncPrefix))
+        shortForm = kUncPrefix + shortForm.substr(std::size(kLongUncPrefix) - 1);
+    else if (shortForm.starts_with(kLongPathPrefix))
+        shortForm.erase(0, std::size(kLongPathPrefix) - 1);
+    return shortForm.empty() ? m_folder : shortForm;
+}
+
+std::optional<LedgerFailure> CRecordFile::Check() const
+{
+    if (const std::optional<LedgerFailure> failure = CreateFolder(m_folder))
         return failure;
     if (!CanWriteIn(m_folder))
         return Failure(m_folder);
     return std::nullopt;
 }
 
+// Appending access alone (and reading): nothing written before can be overwritten. Other
+// processes may read the file meanwhile, and wait to write it.
 std::optional<LedgerFailure> CRecordFile::Append(const std::string& fileName, const std::string& header,
                                                  const std::string& line)
 {
-    if (const std::optional<RecordFailure> failure = Write(Utf8ToWide(fileName), header, line))
-        return LedgerFailure{failure->path, failure->reason};
-    return std::nullopt;
-}
-
-// Appending access alone (and reading): nothing written before can be overwritten. Other
-// processes may read the file meanwhile, and wait to write it.
-std::optional<RecordFailure> CRecordFile::Write(const std::wstring& fileName, const std::string& header,
-                                                const std::string& line) const
-{
-    if (const std::optional<RecordFailure> failure = CreateFolder(m_folder))
+    if (const std::optional<LedgerFailure> failure = CreateFolder(m_folder))
         return failure;
-    const std::wstring path = m_folder + L"\\" + fileName;
+    const std::wstring path = m_folder + L"\\" + Utf8ToWide(fileName);
     const HANDLE handle = OpenToAppend(LongPath(path));
     if (handle == INVALID_HANDLE_VALUE)
         return Failure(path);
@@ -195,38 +205,4 @@ std::optional<RecordFailure> CRecordFile::Write(const std::wstring& fileName, co
     if (!WriteAll(handle, text) || !::FlushFileBuffers(handle))
         return Failure(path);
     return std::nullopt;
-}
-
-int UtcOffsetMinutesNow()
-{
-    SYSTEMTIME utc{};
-    SYSTEMTIME local{};
-    ::GetSystemTime(&utc);
-    FILETIME utcTime{};
-    FILETIME localTime{};
-    if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) || !::SystemTimeToFileTime(&utc, &utcTime) ||
-        !::SystemTimeToFileTime(&local, &localTime))
-        return 0;
-    const auto ticks = [](const FILETIME& time) {
-        return static_cast<long long>(ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
-    };
-    constexpr long long kTicksPerMinute = 600000000;
-    const long long difference = ticks(localTime) - ticks(utcTime);
-    return static_cast<int>((difference + (difference < 0 ? -1 : 1) * kTicksPerMinute / 2) / kTicksPerMinute);
-}
-
-RecordTime RecordTimeNow()
-{
-    SYSTEMTIME now{};
-    ::GetSystemTime(&now);
-    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
-}
-
-std::string ComputerName()
-{
-    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
-    if (!::GetComputerNameW(name, &length))
-        return {};
-    return WideToUtf8({name, length});
 }

@@ -1,15 +1,8 @@
 #pragma once
 #include "ledger/RecordFolder.h"
-#include "ledger/RecordTime.h"
 
 #include <optional>
 #include <string>
-
-// Where a record line could not be written, and why, in the system's words.
-struct RecordFailure {
-    std::wstring path;
-    std::wstring reason;
-};
 
 // The production record on disk: in the record folder, the file of the row's day,
 // created with the header line and otherwise only ever appended to. Every line reaches
@@ -24,24 +17,18 @@ public:
     static CRecordFile Configured();
     explicit CRecordFile(const std::wstring& folder);
 
-    // The folder, as the ledger reads it.
+    // The folder, as the boxes name it.
     const std::wstring& Folder() const { return m_folder; }
+    // The folder as the ledger reads it: by its short name where its files' paths would reach
+    // MAX_PATH (the folder is created for it).
+    std::wstring ReadableFolder() const;
     std::optional<LedgerFailure> Append(const std::string& fileName, const std::string& header,
                                         const std::string& line) override;
 
     // Makes sure the record can be kept: the folder exists (created when missing) and
     // takes files.
-    std::optional<RecordFailure> Check() const;
-    // Appends line to the folder's file fileName, as Append does.
-    std::optional<RecordFailure> Write(const std::wstring& fileName, const std::string& header,
-                                       const std::string& line) const;
+    std::optional<LedgerFailure> Check() const;
 
 private:
     std::wstring m_folder; // full path, no long-path prefix
 };
-
-// The current UTC time, the local time's difference from it, and this computer's name
-// (UTF-8), as the record shows them.
-RecordTime RecordTimeNow();
-int UtcOffsetMinutesNow();
-std::string ComputerName();

@@ -1,13 +1,13 @@
 #include "pages/batch/CBatchWriterDlg.h"
 
-#include "pages/batch/BatchPageControls.h"
-#include "common/Utf8Text.h"
 #include "common/Conversions.h"
 #include "common/Feedback.h"
 #include "common/Settings.h"
+#include "common/Utf8Text.h"
 #include "framework/AppMessageBox.h"
 #include "ledger/FileLedger.h"
 #include "ledger/MirroredLedger.h"
+#include "pages/batch/BatchPageControls.h"
 #include "reader/Connection.h"
 #include "reader/ReaderGate.h"
 #include "res/Version.h"
@@ -88,7 +88,7 @@ std::wstring IssuedText(const LedgerEntry& entry)
 
 CBatchWriterDlg::CBatchWriterDlg(UINT templateId, HWND parent, std::unique_ptr<CIdentityKind> kind, const PageValues& values)
     : CPage(templateId, parent), m_values(values), m_kind(std::move(kind)),
-      m_series(Reader(), *m_kind, m_record, values.listTotalEnd)
+      m_series(Reader(), *m_kind, m_station, values.listTotalEnd)
 {
 }
 
@@ -325,8 +325,8 @@ void CBatchWriterDlg::OnWriteToggle()
         Warn(kPortNotOpen);
         return;
     }
-    if (const std::optional<std::wstring> failure = m_series.OpenRecord()) {
-        ShowError(*failure);
+    if (const std::optional<LedgerFailure> failure = CRecordFile::Configured().Check()) {
+        ShowError(m_series.RecordNotKeptText(*failure));
         PopUp(IDC_BATCH_WRITE);
         return;
     }
@@ -400,8 +400,8 @@ bool CBatchWriterDlg::OpenLedger()
 
 std::optional<std::wstring> CBatchWriterDlg::OpenSeriesLedger()
 {
-    m_ledgerFolder.emplace(CRecordFile::Configured());
-    auto records = std::make_unique<CFileLedger>(m_ledgerFolder->Folder(), *m_ledgerFolder, KORVEL_VERSION_TEXT);
+    m_records.emplace(CRecordFile::Configured());
+    auto records = std::make_unique<CFileLedger>(m_records->ReadableFolder(), *m_records, KORVEL_VERSION_TEXT);
     const std::string connection = WideToUtf8(ReadTextSetting(L"Ledger", L"Connection", L""));
     return m_series.OpenLedger(MakeLedger(connection, std::move(records)));
 }
@@ -497,8 +497,13 @@ bool CBatchWriterDlg::CapturePassword(const CHexEdit& field, std::array<unsigned
     return true;
 }
 
+// A single write goes on the ledger like a batch's tag, so that every station knows it.
 void CBatchWriterDlg::SingleWrite()
 {
+    if (!OpenLedger()) {
+        PopUp(IDC_BATCH_WRITE);
+        return;
+    }
     if (const std::optional<SingleWriteResult> write = WriteSingleTag()) {
         if (write->status == 0) {
             if (const std::optional<std::wstring> failure = m_series.RecordSingleWrite(write->identity))

@@ -1,12 +1,13 @@
 #pragma once
 #include "batch/BatchSeries.h"
-#include "pages/batch/StationRecord.h"
 #include "common/CHexEdit.h"
 #include "common/CPage.h"
 #include "framework/ComboBox.h"
 #include "framework/GdiObject.h"
 #include "framework/ListBox.h"
 #include "framework/ProgressCtrl.h"
+#include "ledger/ComputerStation.h"
+#include "ledger/RecordFile.h"
 
 #include <array>
 #include <memory>
@@ -134,9 +135,9 @@ private:
     CComboBox m_comboChipType;
     CProgressCtrl m_progress;
     CListBox m_listMsg;
-    CStationRecord m_record;
-    // The records folder the ledger of the running batch reads and writes; outlives the series' ledger.
-    std::optional<CRecordFile> m_ledgerFolder;
+    CComputerStation m_station;
+    // The records folder the series' ledger reads and writes; outlives that ledger.
+    std::optional<CRecordFile> m_records;
     bool m_bFillingFields = false;
     // A tick runs to its end before the next: a message box inside one does not start another.
     bool m_bInTick = false;
@@ -146,6 +147,6 @@ private:
     ULONGLONG m_lastRunToggle = 0; // when a press last started or stopped a series
 
 protected:
-    // Made after the kind and the record it works with.
+    // Made after the kind and the station it works with.
     CBatchSeries m_series;
 };

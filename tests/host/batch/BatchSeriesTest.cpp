@@ -1,8 +1,9 @@
 // A production series on the simulated reader: the options' rules, the ID list, and the
-// record kept before a count shows.
+// ledger kept before a count shows.
 #include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
 #include "ledger/FileLedger.h"
+#include "ledger/FixedStation.h"
 #include "ledger/LedgerRelay.h"
 #include "ledger/MemoryLedger.h"
 #include "ledger/PlainRecordFolder.h"
@@ -26,35 +27,8 @@ const CEm4001IdentityKind kKind;
 const IdentityBytes kFirst{0x01, 0x00, 0x00, 0x00, 0x00};
 constexpr char kOtherStation[] = "STATION-2";
 
-// The rows a series put on record; it refuses the row numbered failAt (from 0).
-class CTestRecord : public CSeriesRecord {
-public:
-    std::optional<RecordFailure> Open() override { return openFailure; }
-    std::optional<RecordFailure> Append(RecordRow row) override
-    {
-        if (rows.size() == failAt)
-            return RecordFailure{L"R:\\records\\production.csv", L"The disk is full."};
-        rows.push_back(std::move(row));
-        return std::nullopt;
-    }
-
-    // A station's stamp, for a ledger that keeps its files by day, station and port.
-    void Stamp(RecordRow& row) const override
-    {
-        if (stamps) {
-            row.time = RecordTime{2026, 12, 17, 8, 0, 0, 0};
-            row.computer = "STATION-1";
-            row.port = "COM3";
-        }
-    }
-
-    std::vector<RecordRow> rows;
-    std::size_t failAt = std::numeric_limits<std::size_t>::max();
-    std::optional<RecordFailure> openFailure;
-    bool stamps = false;
-};
-
-// A ledger in memory that can be made to refuse reading or reserving.
+// A ledger in memory that can be made to refuse reading, reserving or keeping a tag: the
+// counted tag numbered failCountAt (from 0) finds the disk full.
 class CTestLedger : public CLedgerRelay {
 public:
     CTestLedger() : CLedgerRelay(memory) {}
@@ -72,6 +46,8 @@ public:
     {
         if (countFailure && entry.state == EntryState::Counted)
             return countFailure;
+        if (entry.state == EntryState::Counted && Counted().size() == failCountAt)
+            return LedgerFailure{L"R:\\records\\production.csv", L"The disk is full."};
         return recordFailure ? recordFailure : memory.Record(entry);
     }
 
@@ -85,7 +61,18 @@ public:
         return identities;
     }
 
+    // This station's counted entries, in order.
+    std::vector<LedgerEntry> Counted() const
+    {
+        std::vector<LedgerEntry> counted;
+        for (const LedgerEntry& entry : memory.Entries())
+            if (entry.state == EntryState::Counted && entry.station != kOtherStation)
+                counted.push_back(entry);
+        return counted;
+    }
+
     CMemoryLedger memory;
+    std::size_t failCountAt = std::numeric_limits<std::size_t>::max();
     std::optional<LedgerFailure> loadFailure;
     std::optional<LedgerFailure> reserveFailure;
     std::optional<LedgerFailure> countFailure;
@@ -120,6 +107,7 @@ protected:
         m_dir = fs::temp_directory_path() / ("series-test-" + std::to_string(getpid()));
         fs::create_directories(m_dir);
         LoadScenario("latency-scale = 0\ntrace-memory = 64\nfeeder t5577 every=6 count=100\n");
+        m_ledger = &UseLedger();
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
@@ -189,8 +177,9 @@ protected:
 
     ReaderEntryTable m_table;
     CReaderGate m_gate{m_table};
-    CTestRecord m_record;
-    CBatchSeries m_series{m_gate, kKind, m_record, " data."};
+    CFixedStation m_station{"STATION-1", "COM3", RecordTime{2026, 12, 17, 8, 0, 0, 0}};
+    CBatchSeries m_series{m_gate, kKind, m_station, " data."};
+    CTestLedger* m_ledger = nullptr; // the one the series opened first
     fs::path m_dir;
 };
 
@@ -258,16 +247,17 @@ TEST_F(BatchSeriesTest, AListBatchPutsEveryEntryOnRecordWithItsFileAndEnds)
     const std::vector<SeriesTick> counted = RunTicks(500);
 
     ASSERT_EQ(counted.size(), 3u);
-    ASSERT_EQ(m_record.rows.size(), 3u);
+    const std::vector<LedgerEntry> rows = m_ledger->Counted();
+    ASSERT_EQ(rows.size(), 3u);
     const char* entries[] = {"0123456789", "AAAAAAAAAA", "0000000007"};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(counted[i].lines, std::vector<std::string>{"Tag counter:  " + std::to_string(i + 1) + " " + entries[i]});
         EXPECT_EQ(counted[i].listPosition, static_cast<long long>(i + 1));
-        EXPECT_EQ(m_record.rows[i].identity.hex, entries[i]);
-        EXPECT_EQ(m_record.rows[i].listEntry, static_cast<long long>(i + 1));
-        EXPECT_EQ(m_record.rows[i].listFile, "ids.txt");
-        EXPECT_EQ(m_record.rows[i].chip, ChipType::T55x7);
+        EXPECT_EQ(rows[i].identity, entries[i]);
+        EXPECT_EQ(rows[i].listEntry, static_cast<long long>(i + 1));
+        EXPECT_EQ(rows[i].listFile, "ids.txt");
+        EXPECT_EQ(rows[i].chip, "T55X7");
     }
     EXPECT_EQ(counted.back().end, SeriesEnd::ListFinished);
     EXPECT_FALSE(m_series.Options().fromFile);
@@ -276,18 +266,19 @@ TEST_F(BatchSeriesTest, AListBatchPutsEveryEntryOnRecordWithItsFileAndEnds)
 TEST_F(BatchSeriesTest, ACountShowsOnlyOnceOnRecordAndARecordFailureStopsTheRun)
 {
     ChooseChip(ChipType::T55x7, true, true);
-    m_record.failAt = 2;
+    m_ledger->failCountAt = 2;
     m_series.StartContinuousBatch(kFirst);
     const std::vector<SeriesTick> counted = RunTicks(500);
 
     ASSERT_EQ(counted.size(), 3u);
     EXPECT_EQ(m_series.Run(), BatchRun::None);
-    ASSERT_EQ(m_record.rows.size(), 2u);
+    const std::vector<LedgerEntry> rows = m_ledger->Counted();
+    ASSERT_EQ(rows.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(counted[i].lines, std::vector<std::string>{"Tag counter: " + std::to_string(i + 1) + " 010000000" +
                                                              std::to_string(i)});
-        EXPECT_EQ(m_record.rows[i].counter, static_cast<long long>(i + 1));
-        EXPECT_EQ(m_record.rows[i].identity.hex, "010000000" + std::to_string(i));
+        EXPECT_EQ(rows[i].counter, static_cast<long long>(i + 1));
+        EXPECT_EQ(rows[i].identity, "010000000" + std::to_string(i));
     }
     const SeriesTick& failed = counted.back();
     EXPECT_TRUE(failed.lines.empty()) << "no counter line for a tag not on record";
@@ -300,19 +291,21 @@ TEST_F(BatchSeriesTest, ACountShowsOnlyOnceOnRecordAndARecordFailureStopsTheRun)
                               L"原因/Reason: The disk is full.");
 }
 
-TEST_F(BatchSeriesTest, SingleWritesAndARecordThatCannotBeOpenedAreReported)
+TEST_F(BatchSeriesTest, SingleWritesAndARecordThatCannotBeKeptAreReported)
 {
     ChooseChip(ChipType::HitagS, false, false);
     EXPECT_EQ(m_series.RecordSingleWrite(kFirst), std::nullopt);
-    ASSERT_EQ(m_record.rows.size(), 1u);
-    EXPECT_EQ(m_record.rows[0].chip, ChipType::HitagS);
-    EXPECT_EQ(m_record.rows[0].counter, std::nullopt);
+    const std::vector<LedgerEntry> rows = m_ledger->Counted();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].chip, "HITAG_S");
+    EXPECT_EQ(rows[0].counter, std::nullopt);
+    EXPECT_EQ(rows[0].run, 0) << "outside a series";
 
-    m_record.failAt = 1;
+    m_ledger->failCountAt = 1;
     EXPECT_NE(m_series.RecordSingleWrite(kFirst).value_or(L"").find(L"Tag just written: 0100000000"), std::wstring::npos);
 
-    m_record.openFailure = RecordFailure{L"R:\\records", L"Access is denied."};
-    EXPECT_NE(m_series.OpenRecord().value_or(L"").find(L"没有写标签/No tag was written."), std::wstring::npos);
+    const std::wstring notKept = m_series.RecordNotKeptText(LedgerFailure{L"R:\\records", L"Access is denied."});
+    EXPECT_NE(notKept.find(L"没有写标签/No tag was written."), std::wstring::npos);
 }
 
 TEST_F(BatchSeriesTest, AnIncreasingBatchReservesEachIdentityBeforeItsWriteAndPassesOverIssuedOnes)
@@ -331,7 +324,6 @@ TEST_F(BatchSeriesTest, AnIncreasingBatchReservesEachIdentityBeforeItsWriteAndPa
     const std::vector<std::string> written{"0100000000", "0100000003", "0100000004"};
     EXPECT_EQ(ledger.Identities(EntryState::Counted), written);
     EXPECT_EQ(ledger.Identities(EntryState::Reserved), written);
-    EXPECT_TRUE(m_record.rows.empty()) << "the ledger keeps the counted tags";
     EXPECT_EQ(Lines(ticks), (std::vector<std::string>{
                                 "Tag counter: 1 0100000000",
                                 "标识已发放，跳过/Identity already issued, passed over: 0100000001",
@@ -383,7 +375,6 @@ TEST_F(BatchSeriesTest, ALedgerThatCannotBeReadOrWrittenKeepsEveryTagBlank)
                             L"没有写标签/No tag was written.\n"
                             L"记录文件/Record file: R:\\records\\journal.csv\n"
                             L"原因/Reason: The disk is full.");
-    EXPECT_TRUE(m_record.rows.empty());
 
     ChooseList(m_series, "0123456789\n");
     m_series.StartListBatch();
@@ -400,7 +391,6 @@ TEST_F(BatchSeriesTest, AListRunResumesAfterTheEntriesCountedBeforeARestart)
     const std::string list = "0123456789\nshort\nAAAAAAAAAA\n0000000007\n00000000FF\n";
     const fs::path records = m_dir / "records";
     CPlainRecordFolder folder(records);
-    m_record.stamps = true;
     ChooseList(m_series, list);
     ASSERT_EQ(m_series.OpenLedger(std::make_unique<CFileLedger>(records, folder, "1.0.1")), std::nullopt);
     m_series.StartListBatch();
@@ -410,9 +400,7 @@ TEST_F(BatchSeriesTest, AListRunResumesAfterTheEntriesCountedBeforeARestart)
     m_series.Stop();
     ASSERT_EQ(counted, 2);
 
-    CTestRecord record;
-    record.stamps = true;
-    CBatchSeries restarted{m_gate, kKind, record, " data."};
+    CBatchSeries restarted{m_gate, kKind, m_station, " data."};
     ChooseList(restarted, list);
     auto ledger = std::make_unique<CFileLedger>(records, folder, "1.0.1");
     const CFileLedger& kept = *ledger;
@@ -534,7 +522,6 @@ TEST_F(BatchSeriesTest, EveryEventOfARunIsOneRowOfTheStationsJournal)
                                                                      {S::Reserved, "0100000001"},
                                                                      {S::Counted, "0100000001"},
                                                                      {S::RunStop, ""}}));
-    EXPECT_TRUE(m_record.rows.empty());
 }
 
 TEST_F(BatchSeriesTest, AWriteThatDoesNotReadBackIsOnTheLedgerAndTheSettingChoosesTheNextTagsIdentity)

@@ -126,7 +126,7 @@ TEST_F(LastTagCheck, ASilentChipIsLeftForOneTickOnceItsReadsHaveAnswered)
 class FirstIdFinished : public CFinishedTags {
 public:
     explicit FirstIdFinished(bool serialOnRecord) : m_serialOnRecord(serialOnRecord) {}
-    std::optional<std::string> Carrying(const IdentityBytes& identity) const override
+    std::optional<std::string> Carrying(const IdentityBytes& identity, const IdentityBytes&) const override
     {
         return identity == IdentityBytes(kFirst.begin(), kFirst.end()) ? std::optional<std::string>("0123456789")
                                                                         : std::nullopt;

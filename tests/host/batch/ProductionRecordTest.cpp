@@ -1,13 +1,12 @@
-// The production record's lines: fields and their quoting, the header, the day's file
-// name, and the rows of counted tags of both identity kinds.
+// The production record's entries of counted tags of both identity kinds, as their journal
+// lines show them.
 #include "batch/AnimalIdentityKind.h"
 #include "batch/Em4001IdentityKind.h"
 #include "batch/ProductionRecord.h"
+#include "ledger/Journal.h"
 #include "res/Version.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -17,50 +16,6 @@ const std::string kCountedSuffix = "0," KORVEL_VERSION_TEXT ",,,2026-03-07T04:05
 
 } // namespace
 
-TEST(ProductionRecord, QuotesOnlyFieldsThatNeedItAndDoublesTheirQuotes)
-{
-    struct Case {
-        const char* text;
-        const char* field;
-    };
-    const Case cases[] = {
-        {"", ""},
-        {"plain name.txt", "plain name.txt"},
-        {"ids,1.txt", "\"ids,1.txt\""},
-        {"say \"hi\".txt", "\"say \"\"hi\"\".txt\""},
-        {"\"", "\"\"\"\""},
-        {"two\r\nlines", "\"two\r\nlines\""},
-        {"line\nfeed", "\"line\nfeed\""},
-        // UTF-8 passes through untouched, whatever its bytes.
-        {"标签清单.txt", "标签清单.txt"},
-        {"标签,清单.txt", "\"标签,清单.txt\""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CsvField(c.text), c.field) << c.text;
-}
-
-TEST(ProductionRecord, HeaderNamesTheElevenColumnsOfEarlierVersionsFirstAndEveryRowHasAllColumns)
-{
-    EXPECT_TRUE(JournalHeaderLine().starts_with("Time (UTC),Computer,Port,Page,Chip,Identity (hex),Country code,"
-                                                "National code,Counter,List entry,List file,"));
-    RecordRow row;
-    row.listFile = "a,b";
-    const std::string line = RecordLine(row);
-    // A separator inside the quoted list file name, the header's outside it.
-    const std::string header = JournalHeaderLine();
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), std::count(header.begin(), header.end(), ',') + 1);
-    EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
-}
-
-TEST(ProductionRecord, FileNameAndTimeFollowTheUtcDay)
-{
-    EXPECT_EQ(JournalFileName(kTime, "STATION-7", "COM3"), "production-2026-03-07-STATION-7-COM3.csv");
-    EXPECT_EQ(JournalFileName({2026, 12, 31, 23, 59, 59, 999}, "A", "COM12"), "production-2026-12-31-A-COM12.csv");
-    RecordRow row;
-    row.time = kTime;
-    EXPECT_EQ(RecordLine(row).substr(0, 25), "2026-03-07T04:05:09.042Z,");
-}
-
 TEST(ProductionRecord, ContinuousBatchRowOfAnEm4001IdHasNoCodesAndNoListEntry)
 {
     const CEm4001IdentityKind kind;
@@ -68,12 +23,12 @@ TEST(ProductionRecord, ContinuousBatchRowOfAnEm4001IdHasNoCodesAndNoListEntry)
     tick.outcome = TickOutcome::Counted;
     tick.written = {0x01, 0x23, 0x45, 0x67, 0x89};
     tick.tagCounter = 12;
-    RecordRow row = CountedTagRow(kind, BatchRun::ContinuousBatch, tick);
-    row.time = kTime;
-    row.computer = "STATION-7";
-    row.port = "COM3";
-    row.chip = ChipType::T55x7;
-    EXPECT_EQ(RecordLine(row), "2026-03-07T04:05:09.042Z,STATION-7,COM3,Write EM4001 Format,T55X7,0123456789,,,12,,," +
+    LedgerEntry entry = CountedTagEntry(kind, BatchRun::ContinuousBatch, tick);
+    entry.time = kTime;
+    entry.station = "STATION-7";
+    entry.port = "COM3";
+    entry.chip = ChipTypeName(ChipType::T55x7);
+    EXPECT_EQ(JournalLine(entry, KORVEL_VERSION_TEXT), "2026-03-07T04:05:09.042Z,STATION-7,COM3,Write EM4001 Format,T55X7,0123456789,,,12,,," +
                                    kCountedSuffix);
 }
 
@@ -86,13 +41,13 @@ TEST(ProductionRecord, ListBatchRowOfAnAnimalIdCarriesItsCodesInDecimalAndTheEnt
     tick.written = kind.IdentityFromListEntry("01234567890384ABCDEF");
     tick.tagCounter = 3;
     tick.listEntry = 5; // two entries before it were skipped
-    RecordRow row = CountedTagRow(kind, BatchRun::FromFileBatch, tick);
-    row.time = kTime;
-    row.computer = "牧场-1";
-    row.port = "COM0";
-    row.chip = ChipType::HitagS;
-    row.listFile = "耳标 \"春\",2026.txt";
-    EXPECT_EQ(RecordLine(row), "2026-03-07T04:05:09.042Z,牧场-1,COM0,Write AnimalID Format,HITAG_S,"
+    LedgerEntry entry = CountedTagEntry(kind, BatchRun::FromFileBatch, tick);
+    entry.time = kTime;
+    entry.station = "牧场-1";
+    entry.port = "COM0";
+    entry.chip = ChipTypeName(ChipType::HitagS);
+    entry.listFile = "耳标 \"春\",2026.txt";
+    EXPECT_EQ(JournalLine(entry, KORVEL_VERSION_TEXT), "2026-03-07T04:05:09.042Z,牧场-1,COM0,Write AnimalID Format,HITAG_S,"
                                "01234567890384ABCDEF,900,4886718345,3,5,\"耳标 \"\"春\"\",2026.txt\"," +
                                    kCountedSuffix);
 }

@@ -1,14 +1,16 @@
-// The journal's lines: every entry read back as it was written, the local time beside UTC,
-// the files of earlier versions, rows this version cannot read, and lines still being
-// written.
+// The journal's lines: fields and their quoting, the header, the day's file name, every entry
+// read back as it was written, the local time beside UTC, the files of earlier versions, rows
+// this version cannot read, and lines still being written.
 #include "ledger/Journal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
+const RecordTime kRecordTime{2026, 3, 7, 4, 5, 9, 42};
 const std::string kOldHeader =
     "Time (UTC),Computer,Port,Page,Chip,Identity (hex),Country code,National code,Counter,List entry,List file\r\n";
 
@@ -79,7 +81,8 @@ TEST(Journal, HeaderKeepsTheEarlierColumnsFirstAndNamesTheNewOnesAfterThem)
 TEST(Journal, EveryKindOfEntryIsReadBackAsItWasWritten)
 {
     std::vector<LedgerEntry> written;
-    for (const EntryState state : {EntryState::Reserved, EntryState::Counted, EntryState::WrittenNotVerified}) {
+    for (const EntryState state :
+         {EntryState::Reserved, EntryState::Counted, EntryState::WrittenNotVerified, EntryState::Released}) {
         written.push_back(AnimalEntry());
         written.back().state = state;
     }
@@ -210,4 +213,48 @@ TEST(Journal, FileNamesNameTheUtcDayTheStationAndThePort)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsJournalFileName(c.name), c.journal) << c.name;
+}
+
+TEST(Journal, QuotesOnlyFieldsThatNeedItAndDoublesTheirQuotes)
+{
+    struct Case {
+        const char* text;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain name.txt", "plain name.txt"},
+        {"ids,1.txt", "\"ids,1.txt\""},
+        {"say \"hi\".txt", "\"say \"\"hi\"\".txt\""},
+        {"\"", "\"\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"line\nfeed", "\"line\nfeed\""},
+        // UTF-8 passes through untouched, whatever its bytes.
+        {"标签清单.txt", "标签清单.txt"},
+        {"标签,清单.txt", "\"标签,清单.txt\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+}
+
+TEST(Journal, HeaderNamesTheElevenColumnsOfEarlierVersionsFirstAndEveryRowHasAllColumns)
+{
+    EXPECT_TRUE(JournalHeaderLine().starts_with("Time (UTC),Computer,Port,Page,Chip,Identity (hex),Country code,"
+                                                "National code,Counter,List entry,List file,"));
+    LedgerEntry entry;
+    entry.listFile = "a,b";
+    const std::string line = JournalLine(entry, "1.0.1");
+    // A separator inside the quoted list file name, the header's outside it.
+    const std::string header = JournalHeaderLine();
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), std::count(header.begin(), header.end(), ',') + 1);
+    EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+}
+
+TEST(Journal, FileNameAndTimeFollowTheUtcDay)
+{
+    EXPECT_EQ(JournalFileName(kRecordTime, "STATION-7", "COM3"), "production-2026-03-07-STATION-7-COM3.csv");
+    EXPECT_EQ(JournalFileName({2026, 12, 31, 23, 59, 59, 999}, "A", "COM12"), "production-2026-12-31-A-COM12.csv");
+    LedgerEntry entry;
+    entry.time = kRecordTime;
+    EXPECT_EQ(JournalLine(entry, "1.0.1").substr(0, 25), "2026-03-07T04:05:09.042Z,");
 }

@@ -104,6 +104,8 @@ TEST(MemoryLedger, AReservationIsRefusedForAnIdentityIssuedElsewhereOrCounted)
         {"reserved by an earlier run: it may be on a tag", EntryState::Reserved, "A", 0, Reservation::Taken},
         {"reserved by another station", EntryState::Reserved, "B", 1, Reservation::Taken},
         {"not verified at another station", EntryState::WrittenNotVerified, "B", 1, Reservation::Taken},
+        {"released by an earlier run: no tag took it", EntryState::Released, "A", 0, Reservation::Reserved},
+        {"released by another station", EntryState::Released, "B", 1, Reservation::Reserved},
     };
     for (const Case& c : cases) {
         CMemoryLedger ledger;
@@ -113,4 +115,16 @@ TEST(MemoryLedger, AReservationIsRefusedForAnIdentityIssuedElsewhereOrCounted)
         EXPECT_FALSE(failure) << c.what;
         EXPECT_EQ(ledger.Entries().size(), c.expected == Reservation::Reserved ? 2u : 1u) << c.what;
     }
+}
+
+TEST(MemoryLedger, AReleasedIdentityIsNotIssuedButItsRunIsKnown)
+{
+    CMemoryLedger ledger;
+    std::optional<LedgerFailure> failure;
+    ASSERT_EQ(ledger.Reserve(Entry(EntryState::Reserved, "0000000001", "A", 3), failure), Reservation::Reserved);
+    ledger.Record(Entry(EntryState::Released, "0000000001", "A", 3));
+    EXPECT_FALSE(ledger.Find("Write EM4001 Format", "0000000001"));
+    EXPECT_EQ(ledger.LastRun("A", "COM3"), 3);
+    ASSERT_EQ(ledger.Reserve(Entry(EntryState::Reserved, "0000000001", "B", 1), failure), Reservation::Reserved);
+    EXPECT_EQ(ledger.Find("Write EM4001 Format", "0000000001")->station, "B");
 }

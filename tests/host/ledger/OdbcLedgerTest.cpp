@@ -126,6 +126,25 @@ TEST_F(OdbcLedger, AnIdentityRecordedWithoutReservationIsOnTheLedger)
     EXPECT_EQ(ledger.Reserve(entry, failure), Reservation::Taken);
 }
 
+TEST_F(OdbcLedger, AReleasedIdentityIsFoundByNoneAndTakenBackByOneStation)
+{
+    const std::string kind = UniqueKind();
+    COdbcLedger first(m_connection);
+    COdbcLedger second(m_connection);
+    ASSERT_FALSE(first.Load());
+    ASSERT_FALSE(second.Load());
+    std::optional<LedgerFailure> failure;
+    LedgerEntry entry = Entry(kind, "00000002B0");
+    ASSERT_EQ(first.Reserve(entry, failure), Reservation::Reserved);
+    entry.state = EntryState::Released;
+    ASSERT_FALSE(first.Record(entry));
+    EXPECT_FALSE(second.Find(kind, "00000002B0"));
+    EXPECT_EQ(second.Reserve(Entry(kind, "00000002B0"), failure), Reservation::Reserved);
+    EXPECT_EQ(first.Reserve(Entry(kind, "00000002B0"), failure), Reservation::Taken);
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(first.Find(kind, "00000002B0")->state, EntryState::Reserved);
+}
+
 TEST_F(OdbcLedger, ALostConnectionFailsTheNextReservationAndTheNextLoadConnectsAgain)
 {
     const std::string kind = UniqueKind();

@@ -5,6 +5,7 @@
 #include "batch/Em4001IdentityKind.h"
 #include "bench/LedgerStations.h"
 #include "ledger/FileLedger.h"
+#include "ledger/FixedStation.h"
 #include "ledger/MirroredLedger.h"
 #include "ledger/OdbcLedger.h"
 #include "ledger/PlainRecordFolder.h"
@@ -21,19 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const CEm4001IdentityKind kKind;
-
-// This station's stamp; its batches keep their rows on the ledger alone.
-class CStationStamp final : public CSeriesRecord {
-public:
-    std::optional<RecordFailure> Open() override { return std::nullopt; }
-    std::optional<RecordFailure> Append(RecordRow) override { return std::nullopt; }
-    void Stamp(RecordRow& row) const override
-    {
-        row.time = RecordTime{2026, 12, 17, 9, 0, 0, 0};
-        row.computer = "STATION-1";
-        row.port = "COM3";
-    }
-};
 
 LedgerEntry OtherStationsReservation(const std::string& identity)
 {
@@ -98,8 +86,8 @@ protected:
         return table;
     }();
     CReaderGate m_gate{m_table};
-    CStationStamp m_record;
-    CBatchSeries m_series{m_gate, kKind, m_record, " data."};
+    CFixedStation m_station{"STATION-1", "COM3", RecordTime{2026, 12, 17, 9, 0, 0, 0}};
+    CBatchSeries m_series{m_gate, kKind, m_station, " data."};
     CPlainRecordFolder m_journal{m_folder / "records"};
     std::optional<COdbcLedger> m_otherStation; // another station on the same server
 };

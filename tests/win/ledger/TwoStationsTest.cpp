@@ -2,6 +2,7 @@
 // into one records folder at the same time, both starting from the same identity: every
 // counted identity has its row, no identity is counted twice, and every file holds the
 // rows of one station alone.
+#include "ledger/ComputerStation.h"
 #include "ledger/FileLedger.h"
 #include "ledger/RecordFile.h"
 

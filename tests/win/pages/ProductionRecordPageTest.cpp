@@ -3,12 +3,13 @@
 // written refuses or stops every write; earlier files are only appended to. The test
 // program has a folder of its own, so that its settings file names the record folder
 // for it alone.
-#include "pages/batch/CFormatAnimalDlg.h"
-#include "pages/batch/CFormatEMDlg.h"
 #include "batch/ProductionRecord.h"
-#include "ledger/RecordFile.h"
 #include "common/Settings.h"
 #include "framework/ModulePath.h"
+#include "ledger/ComputerStation.h"
+#include "ledger/Journal.h"
+#include "pages/batch/CFormatAnimalDlg.h"
+#include "pages/batch/CFormatEMDlg.h"
 #include "res/Version.h"
 #include "res/resource.h"
 #include "tests/win/pages/BatchPageFixture.h"

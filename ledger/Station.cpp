@@ -1,0 +1,10 @@
+#include "ledger/Station.h"
+
+LedgerEntry CStation::Stamped(LedgerEntry entry) const
+{
+    entry.time = Now();
+    entry.utcOffsetMinutes = UtcOffsetMinutes();
+    entry.station = Computer();
+    entry.port = Port();
+    return entry;
+}
