@@ -230,6 +230,13 @@ std::optional<LedgerFailure> CBatchSeries::RecordTag(LedgerEntry entry, EntrySta
 
 namespace {
 
+// Whether a tick's write may have put the identity due on a tag.
+bool MayHaveWritten(TickOutcome outcome)
+{
+    return outcome == TickOutcome::ReadBackFailed || outcome == TickOutcome::Mismatch || outcome == TickOutcome::Counted ||
+           outcome == TickOutcome::ListFinished;
+}
+
 std::uint64_t NowMs()
 {
     return static_cast<std::uint64_t>(
@@ -301,10 +308,16 @@ void CBatchSeries::BeginRun()
     m_ledger->Record(entry);
 }
 
+// A reservation no write has used is given back first, so that the next run, here or at another
+// station, offers that identity again without a question.
 void CBatchSeries::EndRun(StopReason reason)
 {
     if (!m_ledger || m_runNumber == 0)
         return;
+    if (m_unwritten) {
+        m_ledger->Record(Entry(std::move(*m_unwritten), EntryState::Released));
+        m_unwritten.reset();
+    }
     LedgerEntry entry = RunEntry(EntryState::RunStop);
     entry.note = StopNote(reason);
     m_ledger->Record(entry);
@@ -326,6 +339,8 @@ SeriesTick CBatchSeries::Tick()
         return tick;
     const std::string due = run == BatchRun::ContinuousBatch ? m_kind.Recorded(m_engine.CurrentIdentity()).hex : "";
     TickResult result = m_engine.Tick(due);
+    if (MayHaveWritten(result.outcome))
+        m_unwritten.reset();
     tick.outcome = result.outcome;
     tick.written = result.written;
     AskToTakeAway(result, tick);
@@ -367,6 +382,7 @@ bool CBatchSeries::ReserveDue(SeriesTick& tick)
         switch (m_ledger->Reserve(entry, failure)) {
         case Reservation::Reserved:
             m_reserveDue = false;
+            m_unwritten = entry;
             return true;
         case Reservation::Taken:
             if (list) {

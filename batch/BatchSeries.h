@@ -177,6 +177,8 @@ private:
     std::unique_ptr<CLedger> m_ledger;
     std::unique_ptr<CFinishedOnLedger> m_finished; // while the ledger is open
     bool m_reserveDue = false; // the identity due is not yet on the ledger
+    // The reservation of the identity due while no write of it may have reached a tag.
+    std::optional<LedgerEntry> m_unwritten;
     long long m_runNumber = 0; // the batch's number with this station and port; 0 while none runs
     std::string m_listTotalEnd;
     SeriesOptions m_options;

@@ -689,3 +689,43 @@ TEST_F(BatchSeriesTest, ATagFinishedBeforeIsNeverWrittenAgainAndIsAskedAwayOnce)
         m_series.Stop();
     }
 }
+
+// A stop gives back the reservation of the identity due when no write of it may have reached a
+// tag: the next run starts from it with no question, here or in a list resumed.
+TEST_F(BatchSeriesTest, AStopReleasesTheReservationNoTagTookAndTheNextRunTakesIt)
+{
+    LoadScenario("latency-scale = 0\ntag t5577\n");
+    ChooseChip(ChipType::T55x7, true, true);
+    CTestLedger& ledger = UseLedger();
+    m_series.StartContinuousBatch(kFirst);
+    for (int tick = 0; tick < 20 && ledger.Identities(EntryState::Counted).empty(); ++tick)
+        m_series.Tick();
+    LoadScenario("latency-scale = 0\nempty\n");
+    for (int tick = 0; tick < 3; ++tick)
+        m_series.Tick();
+    m_series.Stop();
+
+    const IdentityBytes next{0x01, 0x00, 0x00, 0x00, 0x01};
+    EXPECT_EQ(ledger.Identities(EntryState::Released), std::vector<std::string>{"0100000001"});
+    EXPECT_EQ(ledger.memory.Entries().back().state, EntryState::RunStop) << "released before the run's end";
+    EXPECT_FALSE(m_series.Issued(next)) << "no box at the next Write";
+    EXPECT_EQ(m_series.NextNotIssued(next), next) << "no gap";
+
+    m_series.StartContinuousBatch(next);
+    const SeriesTick tick = m_series.Tick();
+    EXPECT_TRUE(tick.lines.empty()) << "not passed over";
+    EXPECT_EQ(ledger.Identities(EntryState::Reserved), (std::vector<std::string>{"0100000000", "0100000001", "0100000001"}));
+    m_series.Stop();
+
+    // A list stopped with its next entry reserved: resumed, the entry is still to write.
+    LoadScenario("latency-scale = 0\ntag t5577\n");
+    ChooseList(m_series, "0123456789\nAAAAAAAAAA\n");
+    CTestLedger& listLedger = UseLedger();
+    m_series.StartListBatch();
+    for (int tick = 0; tick < 20 && listLedger.Identities(EntryState::Counted).empty(); ++tick)
+        m_series.Tick();
+    m_series.Tick();
+    m_series.Stop();
+    EXPECT_EQ(listLedger.Identities(EntryState::Released), std::vector<std::string>{"AAAAAAAAAA"});
+    EXPECT_EQ(m_series.IssuedListEntries(), std::vector<std::size_t>{0});
+}
