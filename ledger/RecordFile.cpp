@@ -3,6 +3,7 @@
 #include "common/Settings.h"
 #include "common/Utf8Text.h"
 #include "framework/ModulePath.h"
+#include "ledger/Journal.h"
 
 #include <windows.h>
 
@@ -112,16 +113,21 @@ bool CanWriteIn(const std::wstring& folder)
     return true;
 }
 
+std::wstring KnownFolder(REFKNOWNFOLDERID id, const wchar_t* fallback)
+{
+    wchar_t* path = nullptr;
+    std::wstring folder = fallback;
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &path)))
+        folder = path;
+    ::CoTaskMemFree(path);
+    return folder;
+}
+
 // %ProgramData%\KorvelEM4305\records, the program's folder there made so that every
 // account of the station may add and change files in it (Users: modify, inherited).
 std::wstring SharedRecordsFolder()
 {
-    wchar_t* programData = nullptr;
-    std::wstring root = L"C:\\ProgramData";
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &programData)))
-        root = programData;
-    ::CoTaskMemFree(programData);
-    const std::wstring program = root + L"\\KorvelEM4305";
+    const std::wstring program = KnownFolder(FOLDERID_ProgramData, L"C:\\ProgramData") + L"\\KorvelEM4305";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;0x1301bf;;;BU)", SDDL_REVISION_1,
                                                                &descriptor, nullptr)) {
@@ -130,6 +136,26 @@ std::wstring SharedRecordsFolder()
         ::LocalFree(descriptor);
     }
     return program + L"\\records";
+}
+
+// The installer lays this file beside the program; a copy unpacked from the zip has none.
+bool IsInstalledCopy()
+{
+    return ::GetFileAttributesW(PathBesideExecutable(L"\\KorvelEM4305.installed").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool HoldsJournalFiles(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(LongPath(folder + L"\\production-*.csv").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool journal = false;
+    do {
+        journal = IsJournalFileName(WideToUtf8(found.cFileName));
+    } while (!journal && ::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return journal;
 }
 
 struct HandleCloser {
@@ -143,7 +169,7 @@ CRecordFile CRecordFile::Configured()
 {
     std::wstring folder = ReadTextSetting(L"Records", L"Folder", L"");
     if (folder.empty())
-        return CRecordFile(CanWriteIn(PathBesideExecutable(L"")) ? PathBesideExecutable(L"\\records") : SharedRecordsFolder());
+        return CRecordFile(IsInstalledCopy() ? SharedRecordsFolder() : PathBesideExecutable(L"\\records"));
     if (!IsAbsolute(folder))
         folder = PathBesideExecutable(L"\\" + folder);
     return CRecordFile(folder);
@@ -171,6 +197,24 @@ std::wstring CRecordFile::ReadableFolder() const
     else if (shortForm.starts_with(kLongPathPrefix))
         shortForm.erase(0, std::size(kLongPathPrefix) - 1);
     return shortForm.empty() ? m_folder : shortForm;
+}
+
+// An installed copy run before by an account with rights to the program's folder kept its records
+// there; run without them, Windows' file virtualisation may have sent them to the user's store.
+std::vector<std::wstring> CRecordFile::RecordsElsewhere() const
+{
+    if (!ReadTextSetting(L"Records", L"Folder", L"").empty() || !IsInstalledCopy())
+        return {};
+    const std::wstring beside = PathBesideExecutable(L"\\records");
+    std::vector<std::wstring> places{beside};
+    if (beside.size() > 2 && beside[1] == L':')
+        places.push_back(KnownFolder(FOLDERID_LocalAppData, L"") + L"\\VirtualStore" + beside.substr(2));
+    std::vector<std::wstring> elsewhere;
+    for (const std::wstring& place : places) {
+        if (::CompareStringOrdinal(place.c_str(), -1, m_folder.c_str(), -1, TRUE) != CSTR_EQUAL && HoldsJournalFiles(place))
+            elsewhere.push_back(place);
+    }
+    return elsewhere;
 }
 
 std::optional<LedgerFailure> CRecordFile::Check() const

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The production record on disk: in the record folder, the file of the row's day,
 // created with the header line and otherwise only ever appended to. Every line reaches
@@ -12,8 +13,8 @@
 class CRecordFile final : public CRecordFolder {
 public:
     // The folder the settings file names ([Records] Folder; a relative path is taken from
-    // the program's folder); else "records" beside a program whose folder takes files (a
-    // portable copy), or the machine's common application data folder for an installed one.
+    // the program's folder); else the machine's common application data folder for an
+    // installed copy, whoever runs it, or "records" beside a portable one.
     static CRecordFile Configured();
     explicit CRecordFile(const std::wstring& folder);
 
@@ -25,6 +26,10 @@ public:
     std::optional<LedgerFailure> Append(const std::string& fileName, const std::string& header,
                                         const std::string& line) override;
 
+    // The other folders holding journal files where this copy may have kept its records before
+    // (an installed copy: beside the program, or that folder's virtualised copy for this user),
+    // when the settings name no folder. A series must not start on a ledger that lacks them.
+    std::vector<std::wstring> RecordsElsewhere() const;
     // Makes sure the record can be kept: the folder exists (created when missing) and
     // takes files.
     std::optional<LedgerFailure> Check() const;

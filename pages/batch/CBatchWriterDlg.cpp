@@ -52,6 +52,11 @@ constexpr wchar_t kIssuedEntries[] = L"清单中已发放的条目/Entries of th
 constexpr wchar_t kSkipIssuedEntries[] = L"跳过这些条目？/Skip these entries?";
 constexpr wchar_t kIssuedEntriesChoice[] =
     L"是：跳过；否：仍然写入；取消：不开始/Yes: skip them; No: write them anyway; Cancel: start nothing";
+constexpr wchar_t kRecordsElsewhere[] =
+    L"在其他文件夹中找到本程序的生产记录/Production records of this program were found in another folder: ";
+constexpr wchar_t kRecordsFolderInUse[] = L"现在使用的记录文件夹/Records folder in use: ";
+constexpr wchar_t kMoveRecords[] =
+    L"请将这些文件移到现在使用的记录文件夹，然后再写卡/Move those files into the records folder in use, then write again.";
 // How many issued entries the box names before it says there are more.
 constexpr std::size_t kNamedIssuedEntries = 5;
 
@@ -401,6 +406,13 @@ bool CBatchWriterDlg::OpenLedger()
 std::optional<std::wstring> CBatchWriterDlg::OpenSeriesLedger()
 {
     m_records.emplace(CRecordFile::Configured());
+    // A ledger without the rows kept elsewhere would issue their identities again.
+    if (const std::vector<std::wstring> elsewhere = m_records->RecordsElsewhere(); !elsewhere.empty()) {
+        std::wstring text;
+        for (const std::wstring& folder : elsewhere)
+            text.append(kRecordsElsewhere).append(folder).append(L"\n");
+        return text.append(kRecordsFolderInUse).append(m_records->Folder()).append(L"\n").append(kMoveRecords);
+    }
     auto records = std::make_unique<CFileLedger>(m_records->ReadableFolder(), *m_records, KORVEL_VERSION_TEXT);
     const std::string connection = WideToUtf8(ReadTextSetting(L"Ledger", L"Connection", L""));
     return m_series.OpenLedger(MakeLedger(connection, std::move(records)));

@@ -51,7 +51,9 @@ check_contents() {
   expect "$name.zip: top folder" "$name" "$(unzip -Z1 "$dist/$name.zip" | cut -d/ -f1 | sort -u)"
   msiextract -C "$work/msi-$arch" "$dist/$name.msi" >/dev/null
   extracted=$(find "$work/msi-$arch" -type d -name KorvelEM4305)
-  diff -r "$folder" "$extracted" >/dev/null || fail "$name.msi: its files differ from the zip's"
+  # The installer adds the marker that makes its copy keep the records in ProgramData.
+  diff -r -x KorvelEM4305.installed "$folder" "$extracted" >/dev/null || fail "$name.msi: its files differ from the zip's"
+  [ -f "$extracted/KorvelEM4305.installed" ] || fail "$name.msi: no KorvelEM4305.installed marker"
   expect "$name.msi: install folder" "INSTALLDIR $([ "$arch" = x64 ] && echo ProgramFiles64Folder || echo ProgramFilesFolder) KorvelEM4305" \
     "$(msiinfo export "$dist/$name.msi" Directory | tr -d '\r' | awk -F'\t' '$1 == "INSTALLDIR" {print $1, $2, $3}')"
   expect "$name.msi: product version" "$version" \
@@ -120,7 +122,7 @@ check_msi() {
   private_prefix
   installed=$WINEPREFIX/drive_c/Program\ Files/KorvelEM4305
   msiexec_timed /i "$msi"
-  expect "installed files" "$files" "$(files_under "$installed")"
+  expect "installed files" "$(printf '%s\nKorvelEM4305.installed' "$files" | sort)" "$(files_under "$installed")"
   entry=$(uninstall_entries)
   [ -n "$entry" ] || fail "no Add/Remove Programs entry \"KorvelEM4305 (x64)\" after the install"
   expect "Add/Remove Programs entry's version" "$version" "$(display_version "$entry")"
@@ -147,7 +149,8 @@ check_msi() {
   expect "Add/Remove Programs entries after the upgrade" 1 "$(echo "$entry" | grep -c .)"
   expect "Add/Remove Programs entry's version after the upgrade" "$newer" "$(display_version "$entry")"
   grep -q 'changed by the operator' "$installed/KorvelEM4305.ini" || fail "the upgrade replaced the operator's settings"
-  expect "files after the upgrade" "$(printf '%s\nKorvelRD.Dll\nKorvelRD.scenario\nKorvelRD.trace' "$files" | sort)" \
+  expect "files after the upgrade" \
+    "$(printf '%s\nKorvelEM4305.installed\nKorvelRD.Dll\nKorvelRD.scenario\nKorvelRD.trace' "$files" | sort)" \
     "$(files_under "$installed")"
 
   msiexec_timed /x "$work/KorvelEM4305-$newer-x64.msi"
