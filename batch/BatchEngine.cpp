@@ -163,7 +163,7 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
     TickResult result = Result(TickOutcome::SameTag);
     m_lastTagCheck.NewTick();
     std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
-    if (const std::optional<TickOutcome> left = LeaveTag(buffer, result.finished)) {
+    if (const std::optional<TickOutcome> left = LeaveTag(buffer, result)) {
         result.outcome = *left;
         return result;
     }
@@ -173,8 +173,10 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
     if (!ReadUpTo(m_kind.ReadBackAttempts(m_run), buffer)) {
         result.outcome = writeStatus == 0 ? TickOutcome::ReadBackFailed : TickOutcome::WriteFailed;
         result.chip = m_lastTagCheck.TickChip();
+        result.answered = result.answered || result.chip.has_value();
         return result;
     }
+    result.answered = true;
     const bool verified = Verifies(buffer, m_current);
     result.readBuffer = std::move(buffer);
     if (!verified) {
@@ -222,9 +224,10 @@ bool CBatchEngine::NextListEntry()
 // Whether the tag on the antenna is left without a write, and why: neither the tag just written
 // nor one finished before may get the next identity. Probe reads tell them by their identity;
 // once one has failed, the chip itself is asked, and its answer spares a blank tag the other
-// probes. finished names a finished tag's identity.
-std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& buffer, std::string& finished)
+// probes. The result names a finished tag's identity, and whether a probe or the chip answered.
+std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& buffer, TickResult& result)
 {
+    std::string& finished = result.finished;
     CLastTagCheck::Answer answer = CLastTagCheck::Answer::NoAnswer;
     bool read = ReadUpTo(1, buffer);
     if (!read) {
@@ -232,6 +235,7 @@ std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& bu
         if (answer == CLastTagCheck::Answer::NoAnswer)
             read = ReadUpTo(kProbeAttempts - 1, buffer);
     }
+    result.answered = read || answer != CLastTagCheck::Answer::NoAnswer;
     if (read) {
         const IdentityBytes identity = m_kind.IdentityInBuffer(buffer.data());
         if (identity == m_lastWritten) {

@@ -58,6 +58,9 @@ struct TickResult {
     std::optional<ChipSignature> chip;
     // FinishedTag: the identity the tag was finished with, as recorded.
     std::string finished;
+    // A batch tick: whether anything on the antenna answered (a probe, the chip, a read-back).
+    // A write after which nothing answered most likely went to an empty antenna.
+    bool answered = false;
 };
 
 struct SingleReadResult {
@@ -124,7 +127,7 @@ private:
     TickResult Result(TickOutcome outcome) const;
     TickResult TickContinuousRead();
     TickResult TickBatch(std::string_view lineSuffix);
-    std::optional<TickOutcome> LeaveTag(std::vector<unsigned char>& buffer, std::string& finished);
+    std::optional<TickOutcome> LeaveTag(std::vector<unsigned char>& buffer, TickResult& result);
     bool ReadUpTo(int attempts, std::vector<unsigned char>& buffer);
     bool Verifies(const std::vector<unsigned char>& buffer, const IdentityBytes& identity) const;
     void StartBatch(BatchRun run, const IdentityBytes& first, const WriteSettings& settings);

@@ -341,6 +341,8 @@ SeriesTick CBatchSeries::Tick()
     TickResult result = m_engine.Tick(due);
     if (MayHaveWritten(result.outcome))
         m_unwritten.reset();
+    if (result.answered)
+        m_silentWrite.reset();
     tick.outcome = result.outcome;
     tick.written = result.written;
     AskToTakeAway(result, tick);
@@ -463,9 +465,13 @@ void CBatchSeries::AskToTakeAway(const TickResult& result, SeriesTick& tick)
 
 // The entry has the row's columns of the tag it would have been: its counter, its list line.
 // A same-identity batch keeps its identity whatever the setting: it repeats one identity anyway.
+// Nothing answering before or after the write is most likely an empty antenna, whatever the
+// reader said of the write: such writes of one identity are noted once and use up no identity.
 bool CBatchSeries::NoteUnverified(const TickResult& result, SeriesTick& tick)
 {
     const IdentityBytes identity = m_engine.CurrentIdentity();
+    if (!result.answered && m_silentWrite == identity)
+        return true;
     LedgerEntry entry = DueEntry(EntryState::WrittenNotVerified);
     entry.counter = result.tagCounter + 1;
     if (result.chip)
@@ -475,7 +481,9 @@ bool CBatchSeries::NoteUnverified(const TickResult& result, SeriesTick& tick)
         return false;
     }
     tick.lines.push_back(kSetAside + m_kind.Recorded(identity).hex);
-    if (m_afterUnverified != AfterUnverified::NextIdentity)
+    if (!result.answered)
+        m_silentWrite = identity;
+    if (!result.answered || m_afterUnverified != AfterUnverified::NextIdentity)
         return true;
     if (m_engine.Run() == BatchRun::FromFileBatch)
         SkipDue(tick);

@@ -179,6 +179,8 @@ private:
     bool m_reserveDue = false; // the identity due is not yet on the ledger
     // The reservation of the identity due while no write of it may have reached a tag.
     std::optional<LedgerEntry> m_unwritten;
+    // The identity last written with nothing answering on the antenna, until something answers.
+    std::optional<IdentityBytes> m_silentWrite;
     long long m_runNumber = 0; // the batch's number with this station and port; 0 while none runs
     std::string m_listTotalEnd;
     SeriesOptions m_options;

@@ -729,3 +729,29 @@ TEST_F(BatchSeriesTest, AStopReleasesTheReservationNoTagTookAndTheNextRunTakesIt
     EXPECT_EQ(listLedger.Identities(EntryState::Released), std::vector<std::string>{"AAAAAAAAAA"});
     EXPECT_EQ(m_series.IssuedListEntries(), std::vector<std::size_t>{0});
 }
+
+// A reader that acknowledges every write with nothing on the antenna, for a minute of ticks: the
+// first write may have reached a silent tag and is noted once; the rest use up nothing.
+TEST_F(BatchSeriesTest, WritesToAnEmptyAntennaAreNotedOnceAndUseUpNoIdentity)
+{
+    for (const AfterUnverified after : {AfterUnverified::SameIdentity, AfterUnverified::NextIdentity}) {
+        SCOPED_TRACE(after == AfterUnverified::NextIdentity ? "next" : "same");
+        LoadScenario("latency-scale = 0\nempty\nfail ATA5567_WriteEM4001 every=1 status=0\n");
+        ChooseChip(ChipType::T55x7, true, true);
+        m_series.SetAfterUnverified(after);
+        CTestLedger& ledger = UseLedger();
+        m_series.StartContinuousBatch(kFirst);
+        std::vector<std::string> lines;
+        int writes = 0;
+        for (int tick = 0; tick < 1200; ++tick) {
+            const SeriesTick result = m_series.Tick();
+            writes += result.outcome == TickOutcome::ReadBackFailed;
+            lines.insert(lines.end(), result.lines.begin(), result.lines.end());
+        }
+        EXPECT_GT(writes, 100);
+        EXPECT_EQ(lines, std::vector<std::string>{kSetAsideLine + std::string("0100000000")});
+        EXPECT_EQ(ledger.Identities(EntryState::WrittenNotVerified), std::vector<std::string>{"0100000000"});
+        EXPECT_EQ(ledger.Identities(EntryState::Reserved), std::vector<std::string>{"0100000000"});
+        m_series.Stop();
+    }
+}
