@@ -89,6 +89,22 @@ TEST(IncludeLayers, EveryIncludeGoesToItsOwnFolderOrALowerLayer)
     EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
 }
 
+// The batch engine and the series build and are tested natively: no Windows header there.
+TEST(IncludeLayers, TheBatchFolderIsPortable)
+{
+    const std::regex windows(R"re(^\s*#\s*include\s*<(windows|winuser|shlobj|commctrl)\.h>)re", std::regex::icase);
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(fs::path(KORVEL_SOURCE_DIR) / "batch")) {
+        std::ifstream file(entry.path());
+        std::string line;
+        while (std::getline(file, line)) {
+            if (std::regex_search(line, windows))
+                found.push_back(entry.path().filename().string() + ": " + line);
+        }
+    }
+    EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+}
+
 TEST(IncludeLayers, NoUnitReachesItselfThroughItsIncludes)
 {
     const Graph graph = ReadIncludes();
