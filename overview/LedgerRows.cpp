@@ -22,6 +22,8 @@ std::optional<LineRowKind> KindOf(EntryState state)
         return LineRowKind::RunStop;
     case EntryState::Override:
         return LineRowKind::Override;
+    case EntryState::Released:
+        return LineRowKind::Released;
     }
     return std::nullopt;
 }

@@ -17,6 +17,8 @@ EntryState StateNamed(std::string_view name)
         return EntryState::Counted;
     if (name == "written-not-verified")
         return EntryState::WrittenNotVerified;
+    if (name == "released")
+        return EntryState::Released;
     return EntryState::Reserved;
 }
 
