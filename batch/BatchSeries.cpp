@@ -273,6 +273,7 @@ void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
     m_engine.StartContinuousBatch(first, Settings(), m_options.increase);
     m_status.Start(0, NowMs());
     m_takeAwayShown.clear();
+    m_silentWrite.reset();
     BeginRun();
     m_reserveDue = m_ledger && m_options.increase;
 }
@@ -282,6 +283,7 @@ void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, Issued
     m_engine.StartFromFileBatch(m_list, Settings());
     m_status.Start(ListTotal(), NowMs());
     m_takeAwayShown.clear();
+    m_silentWrite.reset();
     BeginRun();
     m_listIssued.assign(m_list.size(), false);
     for (const std::size_t position : issued)

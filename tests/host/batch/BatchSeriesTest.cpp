@@ -730,13 +730,15 @@ TEST_F(BatchSeriesTest, AStopReleasesTheReservationNoTagTookAndTheNextRunTakesIt
     EXPECT_EQ(m_series.IssuedListEntries(), std::vector<std::size_t>{0});
 }
 
-// A reader that acknowledges every write with nothing on the antenna, for a minute of ticks: the
-// first write may have reached a silent tag and is noted once; the rest use up nothing.
+// A reader that acknowledges every write (its write entry scripted) with nothing on the antenna,
+// for a minute of ticks: the first write may have reached a silent tag and is noted once; the
+// rest use up nothing.
 TEST_F(BatchSeriesTest, WritesToAnEmptyAntennaAreNotedOnceAndUseUpNoIdentity)
 {
     for (const AfterUnverified after : {AfterUnverified::SameIdentity, AfterUnverified::NextIdentity}) {
         SCOPED_TRACE(after == AfterUnverified::NextIdentity ? "next" : "same");
-        LoadScenario("latency-scale = 0\nempty\nfail ATA5567_WriteEM4001 every=1 status=0\n");
+        LoadScenario("latency-scale = 0\nempty\n");
+        m_table.ATA5567_WriteEM4001 = [](int, unsigned char*) { return 0; };
         ChooseChip(ChipType::T55x7, true, true);
         m_series.SetAfterUnverified(after);
         CTestLedger& ledger = UseLedger();
@@ -753,5 +755,6 @@ TEST_F(BatchSeriesTest, WritesToAnEmptyAntennaAreNotedOnceAndUseUpNoIdentity)
         EXPECT_EQ(ledger.Identities(EntryState::WrittenNotVerified), std::vector<std::string>{"0100000000"});
         EXPECT_EQ(ledger.Identities(EntryState::Reserved), std::vector<std::string>{"0100000000"});
         m_series.Stop();
+        sim::FillEntryTable(m_table);
     }
 }
