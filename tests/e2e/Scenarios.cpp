@@ -240,7 +240,8 @@ void ExpectTagsReadBack(const std::wstring& step, const SReaderTrace& trace, con
 }
 
 // The rows of the tags written in the production record the run wrote into "records" beside
-// the program (the reservations before them and the runs' own rows left out): its one file, header line first, lines
+// the program (the reservations before them, those a stop gave back and the runs' own rows left
+// out): its one file, header line first, lines
 // ending CR LF; each row from its port column to the columns added after the earlier
 // versions' (run, program version and on).
 std::vector<std::string> RecordedRows(const CProgramRun& run)
@@ -259,7 +260,7 @@ std::vector<std::string> RecordedRows(const CProgramRun& run)
         Fail(L"production record", L"a header line first", Widen(content.substr(0, 80)));
     rows.erase(rows.begin());
     std::erase_if(rows, [](const std::string& row) {
-        return row.ends_with(",reserved,") || row.find(",run start,") != std::string::npos ||
+        return row.ends_with(",reserved,") || row.ends_with(",released,") || row.find(",run start,") != std::string::npos ||
                row.find(",run stop,") != std::string::npos;
     });
     for (std::string& row : rows) {

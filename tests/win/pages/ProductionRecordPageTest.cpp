@@ -122,8 +122,8 @@ protected:
     }
 
     fs::path TodaysFile() const { return folder / JournalFileName(RecordTimeNow(), ComputerName(), "COM5"); }
-    // The rows of the tags written, without the reservations that come before them and the
-    // rows of the runs' starts and ends.
+    // The rows of the tags written, without the reservations that come before them, those a
+    // stop gave back, and the rows of the runs' starts and ends.
     std::vector<std::string> Rows() const
     {
         std::vector<std::string> rows = Lines(ReadFile(TodaysFile()));
@@ -133,7 +133,7 @@ protected:
             rows.erase(rows.begin());
         }
         std::erase_if(rows, [](const std::string& row) {
-            return row.ends_with(",reserved,") || row.find(",run start,") != std::string::npos ||
+            return row.ends_with(",reserved,") || row.ends_with(",released,") || row.find(",run start,") != std::string::npos ||
                    row.find(",run stop,") != std::string::npos;
         });
         return rows;
