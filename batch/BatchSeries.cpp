@@ -260,6 +260,16 @@ void CBatchSeries::StopOnRecordFailure(const LedgerFailure& failure, const Ident
     tick.failure = RecordFailureText(m_kind, written, true, failure);
 }
 
+// A look-up that guards a write (is the tag finished, which identity is free) went unanswered:
+// its "nothing" is no answer, and the run stops before anything more is written.
+bool CBatchSeries::StoppedOnLookupFailure(SeriesTick& tick)
+{
+    const std::optional<LedgerFailure> failure = m_ledger ? m_ledger->LookupFailure() : std::nullopt;
+    if (failure)
+        StopOnRecordFailure(*failure, nullptr, tick);
+    return failure.has_value();
+}
+
 // Runs
 
 void CBatchSeries::StartContinuousRead()
@@ -337,6 +347,8 @@ SeriesTick CBatchSeries::Tick()
 {
     const BatchRun run = m_engine.Run();
     SeriesTick tick;
+    if (run != BatchRun::None && StoppedOnLookupFailure(tick))
+        return tick;
     if (m_reserveDue && run != BatchRun::None && !ReserveDue(tick))
         return tick;
     const std::string due = run == BatchRun::ContinuousBatch ? m_kind.Recorded(m_engine.CurrentIdentity()).hex : "";
@@ -345,6 +357,8 @@ SeriesTick CBatchSeries::Tick()
         m_unwritten.reset();
     if (result.answered)
         m_silentWrite.reset();
+    if (run != BatchRun::None && StoppedOnLookupFailure(tick))
+        return tick;
     tick.outcome = result.outcome;
     tick.written = result.written;
     AskToTakeAway(result, tick);

@@ -149,6 +149,7 @@ private:
     // A tag in its state on the ledger.
     std::optional<LedgerFailure> RecordTag(LedgerEntry entry, EntryState state);
     void StopOnRecordFailure(const LedgerFailure& failure, const IdentityBytes* written, SeriesTick& tick);
+    bool StoppedOnLookupFailure(SeriesTick& tick);
     // A batch write whose read-back failed: the identity goes on the ledger as possibly on that
     // tag, and the operator is told to set it aside; false when the run stopped.
     bool NoteUnverified(const TickResult& result, SeriesTick& tick);

@@ -10,6 +10,9 @@ CFinishedOnLedger::CFinishedOnLedger(const CLedger& ledger, const CIdentityKind&
 std::optional<std::string> CFinishedOnLedger::Carrying(const IdentityBytes& identity, const IdentityBytes& due) const
 {
     const std::optional<LedgerEntry> held = m_ledger.Find(m_kind.RecordPageName(), m_kind.Recorded(identity).hex);
+    // A tag the ledger could not answer for is left alone; the series' tick then stops.
+    if (m_ledger.LookupFailure())
+        return std::string();
     // Exactly as written: an animal tag whose flag bytes differ carries no identity written here.
     if (!held || m_kind.IdentityFromListEntry(held->identity) != identity)
         return std::nullopt;
@@ -21,11 +24,13 @@ std::optional<std::string> CFinishedOnLedger::Carrying(const IdentityBytes& iden
 std::optional<std::string> CFinishedOnLedger::Chip(const ChipSignature& serial) const
 {
     const std::optional<LedgerEntry> counted = m_ledger.FindChip(BytesToHexA(serial));
+    if (m_ledger.LookupFailure())
+        return std::string();
     return counted ? std::optional(counted->identity) : std::nullopt;
 }
 
 bool CFinishedOnLedger::LastCountedWithoutChip() const
 {
     const std::optional<LedgerEntry> last = m_ledger.LastCounted(m_station.Computer(), m_station.Port());
-    return last && last->chipSerial.empty();
+    return m_ledger.LookupFailure() || (last && last->chipSerial.empty());
 }

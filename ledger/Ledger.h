@@ -87,4 +87,8 @@ public:
     // Puts any other entry on the ledger: an identity's later state (a release only of an
     // identity this station reserved and did not write), a run's start or stop, an override.
     virtual std::optional<LedgerFailure> Record(const LedgerEntry& entry) = 0;
+    // Why a look-up (Find, FindChip, LastCounted) since the last Load could not be answered:
+    // its "nothing" then means nothing, and no tag may be written on it. Nothing while every
+    // look-up answered.
+    virtual std::optional<LedgerFailure> LookupFailure() const { return std::nullopt; }
 };

@@ -27,6 +27,7 @@ public:
         return m_next.Reserve(entry, failure);
     }
     std::optional<LedgerFailure> Record(const LedgerEntry& entry) override { return m_next.Record(entry); }
+    std::optional<LedgerFailure> LookupFailure() const override { return m_next.LookupFailure(); }
 
 private:
     CLedger& m_next;

@@ -53,6 +53,11 @@ std::optional<LedgerFailure> CMirroredLedger::Record(const LedgerEntry& entry)
     return m_copy->Record(entry);
 }
 
+std::optional<LedgerFailure> CMirroredLedger::LookupFailure() const
+{
+    return m_server->LookupFailure();
+}
+
 std::unique_ptr<CLedger> MakeLedger(std::string_view connection, std::unique_ptr<CLedger> recordsLedger)
 {
     if (connection.empty())

@@ -18,6 +18,7 @@ public:
     std::optional<LedgerEntry> LastCounted(std::string_view station, std::string_view port) const override;
     Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override;
     std::optional<LedgerFailure> Record(const LedgerEntry& entry) override;
+    std::optional<LedgerFailure> LookupFailure() const override;
 
 private:
     std::unique_ptr<CLedger> m_server;

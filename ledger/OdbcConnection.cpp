@@ -19,34 +19,71 @@ std::string Upper(std::string_view text)
     return upper;
 }
 
-// The key=value pairs of a connection string; a value in braces may hold ';' and '}}' for '}'.
-std::vector<std::pair<std::string, std::string>> ConnectionPairs(std::string_view connection)
+// One key=value pair of a connection string: the key in upper case, the value without its
+// braces, and the value as the string spells it (braces and doubled '}' included).
+struct ConnectionPair {
+    std::string key, value, spelled;
+};
+
+// The pairs of a connection string, or why it is malformed. A value in braces may hold ';',
+// and '}}' for '}'; nothing but spaces may follow its closing brace.
+std::vector<ConnectionPair> ConnectionPairs(std::string_view connection, std::string* fault = nullptr)
 {
-    std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<ConnectionPair> pairs;
+    const auto malformed = [&](const char* why) {
+        if (fault)
+            *fault = why;
+        return pairs;
+    };
     size_t i = 0;
     while (i < connection.size()) {
+        const size_t end = connection.find(';', i);
         const size_t equals = connection.find('=', i);
-        if (equals == std::string_view::npos)
-            break;
+        if (equals == std::string_view::npos || equals > end) {
+            if (connection.substr(i, end - i).find_first_not_of(' ') != std::string_view::npos)
+                return malformed("the connection string has a part without '=' in it");
+            if (end == std::string_view::npos)
+                break;
+            i = end + 1;
+            continue;
+        }
         std::string key(connection.substr(i, equals - i));
         key.erase(0, key.find_first_not_of(' '));
-        std::string value;
+        key.erase(key.find_last_not_of(' ') + 1);
+        if (key.empty())
+            return malformed("the connection string has a value without a name before its '='");
+        ConnectionPair pair{Upper(key), "", ""};
         i = equals + 1;
+        const size_t start = i;
         if (i < connection.size() && connection[i] == '{') {
+            bool closed = false;
             for (++i; i < connection.size(); ++i) {
-                if (connection[i] == '}' && (i + 1 >= connection.size() || connection[i + 1] != '}'))
-                    break;
-                if (connection[i] == '}')
+                if (connection[i] == '}') {
+                    if (i + 1 < connection.size() && connection[i + 1] == '}') {
+                        pair.value.push_back('}');
+                        ++i;
+                        continue;
+                    }
+                    closed = true;
                     ++i;
-                value.push_back(connection[i]);
+                    break;
+                }
+                pair.value.push_back(connection[i]);
             }
-            i = connection.find(';', i);
+            if (!closed)
+                return malformed("the connection string has a '{' that is not closed");
+            pair.spelled = connection.substr(start, i - start);
+            const size_t next = connection.find(';', i);
+            if (connection.substr(i, next - i).find_first_not_of(' ') != std::string_view::npos)
+                return malformed("the connection string has text after a '}' before the next ';'");
+            i = next;
         } else {
-            const size_t end = connection.find(';', i);
-            value = connection.substr(i, end - i);
-            i = end;
+            i = connection.find(';', i);
+            pair.value = pair.spelled = connection.substr(start, i - start);
+            if (pair.value.find_first_of("{}") != std::string::npos)
+                return malformed("the connection string has a '{' or '}' inside a value not in braces");
         }
-        pairs.emplace_back(Upper(key), value);
+        pairs.push_back(std::move(pair));
         if (i == std::string_view::npos)
             break;
         ++i;
@@ -64,11 +101,20 @@ void ReplaceAll(std::string& text, const std::string& secret, std::string_view r
 
 std::optional<std::string> ConnectionValue(std::string_view connection, std::string_view key)
 {
-    for (auto& [name, value] : ConnectionPairs(connection)) {
-        if (name == Upper(key))
-            return value;
+    for (const ConnectionPair& pair : ConnectionPairs(connection)) {
+        if (pair.key == Upper(key))
+            return pair.value;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ConnectionStringFault(std::string_view connection)
+{
+    std::string fault;
+    ConnectionPairs(connection, &fault);
+    if (fault.empty())
+        return std::nullopt;
+    return fault;
 }
 
 COdbcConnection::~COdbcConnection()
@@ -81,11 +127,17 @@ COdbcConnection::~COdbcConnection()
 std::optional<OdbcError> COdbcConnection::Open(std::string_view connection)
 {
     Close();
+    // The driver echoes parts of a string it cannot read, its password included: such a
+    // string never reaches it.
+    if (auto fault = ConnectionStringFault(connection))
+        return OdbcError{"HY000", *fault};
     m_secrets = {std::string(connection)};
-    for (const char* key : {"PWD", "PASSWORD"}) {
-        if (auto password = ConnectionValue(connection, key); password && !password->empty())
-            m_secrets.push_back(*password);
+    for (const ConnectionPair& pair : ConnectionPairs(connection)) {
+        if ((pair.key == "PWD" || pair.key == "PASSWORD") && !pair.value.empty())
+            m_secrets.insert(m_secrets.end(), {pair.spelled, pair.value});
     }
+    // The longest first, so that no part of a longer secret is left beside a shorter one's mask.
+    std::sort(m_secrets.begin(), m_secrets.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     if (m_environment == SQL_NULL_HENV) {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment))) {
             m_environment = SQL_NULL_HENV;
@@ -140,7 +192,7 @@ OdbcError COdbcConnection::Diagnostic(SQLSMALLINT handleType, SQLHANDLE handle) 
             wide.push_back(static_cast<char16_t>(*units));
         return Utf16ToUtf8(wide);
     };
-    OdbcError error{text(state), text(message)};
+    OdbcError error{text(state), text(message), static_cast<long>(native)};
     for (const std::string& secret : m_secrets)
         ReplaceAll(error.text, secret, "***");
     while (!error.text.empty() && (error.text.back() == '\n' || error.text.back() == ' ' || error.text.back() == ';'))

@@ -11,6 +11,7 @@
 struct OdbcError {
     std::string state;
     std::string text; // UTF-8; never holds the connection string nor its password
+    long native = 0;  // the server's own error number
 };
 
 // One connection to a database, opened from an ODBC connection string ("DSN=...", or a
@@ -40,3 +41,6 @@ private:
 
 // The values of the connection string's keys, without braces; keys in any case.
 std::optional<std::string> ConnectionValue(std::string_view connection, std::string_view key);
+// Why the connection string cannot be read (a '{' not closed, a part without '='), or nothing
+// when it can; the reason never quotes the string.
+std::optional<std::string> ConnectionStringFault(std::string_view connection);

@@ -2,7 +2,11 @@
 
 #include "ledger/Utf16.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <map>
+#include <set>
 #include <utility>
 
 namespace {
@@ -100,11 +104,40 @@ std::wstring WhereOf(const std::string& connection)
     return where.empty() ? L"ledger database" : Utf8ToWideText(where);
 }
 
-// Class 23, an integrity constraint: the key already holds the identity; the connection is sound.
+// The table's key already holds the identity: the one refusal that means "issued elsewhere".
+// Any other refusal (a CHECK a DBA added, a column too narrow) is a failure like any other.
 bool Refused(const OdbcError& error)
 {
-    return error.state.starts_with("23");
+    constexpr long kServerDuplicateKey = 2627, kServerDuplicateIndex = 2601; // SQL Server's numbers
+    return error.state == "23505" ||
+           (error.state == "23000" && (error.native == kServerDuplicateKey || error.native == kServerDuplicateIndex));
 }
+
+// The account lacks a right on the table.
+bool Denied(const OdbcError& error)
+{
+    constexpr long kServerPermissionDenied = 229, kServerColumnPermissionDenied = 230;
+    return error.state == "42501" || error.native == kServerPermissionDenied || error.native == kServerColumnPermissionDenied;
+}
+
+// The table is not there.
+bool Missing(const OdbcError& error)
+{
+    return error.state == "42P01" || error.state == "42S02";
+}
+
+// The statements that need each right the station uses; none of them touches a row.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kRightProbes = {{
+    {"SELECT COUNT(*) FROM issued_identities WHERE 1 = 0", "this account may not read issued_identities"},
+    {"INSERT INTO issued_identities (kind, identity_hex, state, station_utc, station, port, page, chip, chip_serial, "
+     "run_number, tag_counter, list_line, list_file) SELECT kind, identity_hex, state, station_utc, station, port, "
+     "page, chip, chip_serial, run_number, tag_counter, list_line, list_file FROM issued_identities WHERE 1 = 0",
+     "this account may not insert into issued_identities"},
+    {"UPDATE issued_identities SET state = state, station_utc = station_utc, station = station, port = port, "
+     "page = page, chip = chip, chip_serial = chip_serial, run_number = run_number, tag_counter = tag_counter, "
+     "list_line = list_line, list_file = list_file, server_time = server_time WHERE 1 = 0",
+     "this account may not update issued_identities"},
+}};
 
 // Reads the statement's first row, when it has one, into found.
 auto FirstRow(std::optional<LedgerEntry>& found)
@@ -144,15 +177,31 @@ std::optional<OdbcError> COdbcLedger::Run(std::string_view sql, std::span<const 
     return error;
 }
 
+void COdbcLedger::Look(std::string_view sql, std::span<const OdbcValue> values, const StatementResult& result) const
+{
+    if (std::optional<OdbcError> error = Run(sql, values, result); error && !m_lookupFailure)
+        m_lookupFailure = error;
+}
+
+std::optional<LedgerFailure> COdbcLedger::LookupFailure() const
+{
+    if (m_lookupFailure)
+        return Failure(*m_lookupFailure);
+    return std::nullopt;
+}
+
 std::optional<LedgerFailure> COdbcLedger::Load()
 {
+    m_lookupFailure.reset();
     // A connection the server dropped while the station stood still shows it here; one new
     // connection then.
-    if (m_connection.IsOpen() && !CreateTableIfMissing())
+    if (m_connection.IsOpen() && !CheckTable())
         return std::nullopt;
     std::optional<OdbcError> error = m_connection.Open(m_connectionString);
     if (!error)
         error = CreateTableIfMissing();
+    if (!error)
+        error = CheckTable();
     if (!error)
         return std::nullopt;
     m_connection.Close();
@@ -162,8 +211,9 @@ std::optional<LedgerFailure> COdbcLedger::Load()
 std::optional<OdbcError> COdbcLedger::CreateTableIfMissing()
 {
     COdbcStatement statement(m_connection);
-    if (!statement.Execute("SELECT COUNT(*) FROM issued_identities WHERE 1 = 0"))
-        return std::nullopt;
+    const std::optional<OdbcError> absent = statement.Execute("SELECT COUNT(*) FROM issued_identities WHERE 1 = 0");
+    if (!absent || !Missing(*absent))
+        return std::nullopt; // there, or not readable: the check says which
     // The server's own name for a date and time type: timestamp on one, datetime on another.
     std::optional<OdbcError> error;
     if (!SQL_SUCCEEDED(SQLGetTypeInfoW(statement.Handle(), SQL_TYPE_TIMESTAMP)) || !statement.Fetch(error))
@@ -183,15 +233,51 @@ std::optional<OdbcError> COdbcLedger::CreateTableIfMissing()
     // Another station may have created it in the meantime.
     if (!statement.Execute("SELECT COUNT(*) FROM issued_identities WHERE 1 = 0"))
         return std::nullopt;
+    if (Denied(*created))
+        return OdbcError{created->state, "the table issued_identities is missing and this account may not create it"};
     return created;
+}
+
+std::optional<OdbcError> COdbcLedger::CheckTable() const
+{
+    for (const auto& [sql, missingRight] : kRightProbes) {
+        COdbcStatement statement(m_connection);
+        if (std::optional<OdbcError> error = statement.Execute(sql))
+            return Denied(*error) ? OdbcError{error->state, std::string(missingRight)} : *error;
+    }
+    // Without a unique key on exactly these two columns, two stations reserve one identity.
+    COdbcStatement statement(m_connection);
+    const std::u16string wide = u"issued_identities";
+    OdbcText table(wide.begin(), wide.end());
+    if (!SQL_SUCCEEDED(SQLStatisticsW(statement.Handle(), nullptr, 0, nullptr, 0, table.data(),
+                                      static_cast<SQLSMALLINT>(table.size()), SQL_INDEX_UNIQUE, SQL_QUICK)))
+        return statement.Diagnostic();
+    std::map<std::string, std::set<std::string>> uniqueKeys; // index name -> its columns
+    std::optional<OdbcError> error;
+    while (statement.Fetch(error)) {
+        const std::optional<long long> unique = statement.Number(4); // NON_UNIQUE: 0 for a unique index
+        const std::optional<std::string> index = statement.Text(6);
+        std::string column = statement.Text(9).value_or("");
+        std::transform(column.begin(), column.end(), column.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (unique == 0 && index)
+            uniqueKeys[*index].insert(column);
+    }
+    if (error)
+        return error;
+    const std::set<std::string> guard = {"identity_hex", "kind"};
+    for (const auto& [index, columns] : uniqueKeys) {
+        if (columns == guard)
+            return std::nullopt;
+    }
+    return OdbcError{"42000", "the table has no unique key on kind and identity"};
 }
 
 std::optional<LedgerEntry> COdbcLedger::Find(std::string_view kind, std::string_view identity) const
 {
     std::optional<LedgerEntry> found;
     const OdbcValue key[] = {std::string(kind), std::string(identity)};
-    Run(std::string(kSelectColumns) + "WHERE kind = ? AND identity_hex = ? AND state <> 'released'", key,
-        FirstRow(found));
+    Look(std::string(kSelectColumns) + "WHERE kind = ? AND identity_hex = ? AND state <> 'released'", key,
+         FirstRow(found));
     return found;
 }
 
@@ -201,8 +287,8 @@ std::optional<LedgerEntry> COdbcLedger::FindChip(std::string_view chipSerial) co
     if (chipSerial.empty())
         return found;
     const OdbcValue key[] = {std::string(chipSerial)};
-    Run(std::string(kSelectColumns) + "WHERE chip_serial = ? AND state = 'counted' ORDER BY station_utc DESC", key,
-        FirstRow(found));
+    Look(std::string(kSelectColumns) + "WHERE chip_serial = ? AND state = 'counted' ORDER BY station_utc DESC", key,
+         FirstRow(found));
     return found;
 }
 
@@ -224,8 +310,8 @@ std::optional<LedgerEntry> COdbcLedger::LastCounted(std::string_view station, st
 {
     std::optional<LedgerEntry> found;
     const OdbcValue key[] = {std::string(station), std::string(port)};
-    Run(std::string(kSelectColumns) + "WHERE station = ? AND port = ? AND state = 'counted' ORDER BY station_utc DESC",
-        key, FirstRow(found));
+    Look(std::string(kSelectColumns) + "WHERE station = ? AND port = ? AND state = 'counted' ORDER BY station_utc DESC",
+         key, FirstRow(found));
     return found;
 }
 

@@ -9,16 +9,18 @@
 // The ledger in a database server that several stations share, reached through ODBC: one
 // table, issued_identities, one row per identity kind and identity holding its latest state.
 // The table's key makes a reservation atomic: of two stations that insert the same identity,
-// the server refuses the second. A call that fails closes the connection until the next Load:
-// a lookup then answers nothing, and the next reservation fails, so no tag is written on a
-// ledger that is not there. A run's start and stop rows and an operator's overrides are the
+// the server refuses the second; Load refuses a table without that key, or one the account
+// may not read, insert into or update. A call that fails closes the connection until the next
+// Load: a look-up then answers nothing and says so (LookupFailure), and the next reservation
+// fails, so no tag is written on a ledger that is not there. A run's start and stop rows and an operator's overrides are the
 // station's own record's business, not the server's.
 class COdbcLedger final : public CLedger {
 public:
     // connection: an ODBC connection string; it is kept for reconnecting, and shown nowhere.
     explicit COdbcLedger(std::string connection);
 
-    // Connects (again, after a lost connection) and creates the table when it is missing.
+    // Connects (again, after a lost connection), creates the table when it is missing, and
+    // checks that it can guard: its unique key, the account's rights.
     std::optional<LedgerFailure> Load() override;
     std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const override;
     std::optional<LedgerEntry> FindChip(std::string_view chipSerial) const override;
@@ -26,20 +28,26 @@ public:
     std::optional<LedgerEntry> LastCounted(std::string_view station, std::string_view port) const override;
     Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override;
     std::optional<LedgerFailure> Record(const LedgerEntry& entry) override;
+    std::optional<LedgerFailure> LookupFailure() const override;
 
 private:
     // What a statement gives when it ran: a row read, the rows changed, a failure of its own.
     using StatementResult = std::function<std::optional<OdbcError>(COdbcStatement&)>;
 
     std::optional<OdbcError> CreateTableIfMissing();
+    // Why the table cannot guard the identities, in a DBA's words, or nothing.
+    std::optional<OdbcError> CheckTable() const;
     // Runs sql with its values and hands the statement to result. A failure other than a
     // refused insert closes the connection (after the statement is gone), so that nothing
     // more goes onto a tag before the next Load connects again.
     std::optional<OdbcError> Run(std::string_view sql, std::span<const OdbcValue> values,
                                  const StatementResult& result = {}) const;
+    // Run for a look-up: its failure is kept until the next Load.
+    void Look(std::string_view sql, std::span<const OdbcValue> values, const StatementResult& result) const;
     LedgerFailure Failure(const OdbcError& error) const;
 
     std::string m_connectionString;
     std::wstring m_where; // the server or data source as the operator may see it
     mutable COdbcConnection m_connection;
+    mutable std::optional<OdbcError> m_lookupFailure;
 };

@@ -2,7 +2,7 @@
 # Builds the Windows release into dist/ (or the folder given): for x86 and x64 an installer
 # (KorvelEM4305-<version>-<arch>.msi) and a zip of the same files to unpack and run. Both hold
 # the program, the line's production overview (KorvelOverview.exe), the program's settings file with every setting explained, the operator's guide in English
-# and in Chinese and, kept apart in demo/, the simulated reader library with its scenario and a
+# and in Chinese, the database administrator's scripts for a shared ledger and, kept apart in demo/, the simulated reader library with its scenario and a
 # note. The x86 package is the one for the reader maker's 32-bit library. The maker's library is
 # not shipped.
 # usage: package.sh [output folder]
@@ -30,12 +30,13 @@ for arch in x86 x64; do
   name=KorvelEM4305-$version-$arch
   folder=$stage/$name
   mkdir -p "$folder/demo"
-  cp "$bin/KorvelEM4305.exe" "$bin/KorvelOverview.exe" release/KorvelEM4305.ini "$stage/Guide.html" "$stage/Guide.zh-CN.html" "$folder/"
+  cp "$bin/KorvelEM4305.exe" "$bin/KorvelOverview.exe" release/KorvelEM4305.ini "$stage/Guide.html" "$stage/Guide.zh-CN.html" \
+    release/ledger-postgresql.sql release/ledger-sqlserver.sql "$folder/"
   cp "$bin/KorvelRD.Dll" release/demo/KorvelRD.scenario release/demo/README.txt "$folder/demo/"
   # Without their debugging sections the binaries shrink to less than half.
   "$([ $arch = x64 ] && echo x86_64 || echo i686)-w64-mingw32-strip" -s "$folder/KorvelEM4305.exe" "$folder/KorvelOverview.exe" "$folder/demo/KorvelRD.Dll"
   # Windows line ends for the text files an operator opens in Notepad.
-  sed -i 's/$/\r/' "$folder/KorvelEM4305.ini" "$folder/demo/README.txt"
+  sed -i 's/$/\r/' "$folder/KorvelEM4305.ini" "$folder/demo/README.txt" "$folder"/ledger-*.sql
   rm -f "$dist/$name.zip" "$dist/$name.msi"
   (cd "$stage" && zip -qr -X "$dist/$name.zip" "$name")
   bash scripts/make-msi.sh "$folder" $arch "$version" "$dist/$name.msi"

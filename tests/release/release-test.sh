@@ -24,7 +24,9 @@ KorvelEM4305.ini
 KorvelOverview.exe
 demo/KorvelRD.Dll
 demo/KorvelRD.scenario
-demo/README.txt'
+demo/README.txt
+ledger-postgresql.sql
+ledger-sqlserver.sql'
 work=$(mktemp -d)
 trap 'cleanup' EXIT
 cleanup() {

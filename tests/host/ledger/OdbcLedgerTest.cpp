@@ -27,16 +27,6 @@ LedgerEntry Entry(const std::string& kind, const std::string& identity)
     return entry;
 }
 
-// Ends every other connection to the test database, as a server restart or a lost network would.
-void DropOtherConnections(const std::string& connection)
-{
-    COdbcConnection admin;
-    ASSERT_FALSE(admin.Open(connection));
-    COdbcStatement statement(admin);
-    ASSERT_FALSE(statement.Execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                   "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
-}
-
 class OdbcLedger : public OnTestServer {};
 
 } // namespace
@@ -221,4 +211,87 @@ TEST_F(OdbcLedger, TheStationsCopyKeepsWhatTheServerTookAndItsOwnRunRows)
     EXPECT_TRUE(other.Entries().empty()) << "what the server refused stays off the copy";
     EXPECT_EQ(otherStation->Find(kind, "0A")->state, EntryState::Counted);
     EXPECT_EQ(otherStation->LastRun("站点-3", "COM3"), 4);
+}
+
+TEST(OdbcConnectionString, AMalformedStringNeverReachesTheDriverAndItsReasonHoldsNoSecret)
+{
+    const char* malformed[] = {
+        "Driver={PostgreSQL Unicode;Server=db1;Uid=korvel;Pwd=Secret1", // a brace not closed
+        "Driver={PostgreSQL Unicode};Server=db1;Pwd={Secret1",
+        "Driver={PostgreSQL Unicode};Pwd={Secret1}x;Server=db1", // text after the closing brace
+        "Driver={PostgreSQL Unicode};Server=db1;Secret1;Uid=korvel", // a part without '='
+        "Driver={PostgreSQL Unicode};Pwd=Sec{ret1;Server=db1",
+        "=Secret1;Server=db1",
+    };
+    for (const char* connection : malformed) {
+        ASSERT_TRUE(ConnectionStringFault(connection)) << connection;
+        COdbcLedger ledger(connection);
+        const std::optional<LedgerFailure> failure = ledger.Load();
+        ASSERT_TRUE(failure) << connection;
+        EXPECT_EQ(failure->reason, Utf8ToWideText(*ConnectionStringFault(connection)));
+        EXPECT_EQ((failure->where + failure->reason).find(L"Secret1"), std::wstring::npos) << connection;
+    }
+    for (const char* wellFormed : {"DSN=KorvelLedger", "Driver={a}}b};Server=db1; Pwd={p;q}};r} ;Uid=x;", ""})
+        EXPECT_FALSE(ConnectionStringFault(wellFormed)) << wellFormed;
+}
+
+TEST_F(OdbcLedger, ABracedPasswordTheServerRefusesIsNotShownEither)
+{
+    const std::string password = "Se;cr}et-" + UniqueKind();
+    std::string braced = "{";
+    for (char c : password)
+        braced += c == '}' ? std::string("}}") : std::string(1, c);
+    const std::string connection = "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" +
+                                   ConnectionValue(m_connection, "Port").value_or("5432") +
+                                   ";Database=korvel;Uid=korvel;Pwd=" + braced + "}";
+    const std::optional<LedgerFailure> failure = COdbcLedger(connection).Load();
+    ASSERT_TRUE(failure);
+    const std::wstring said = failure->where + L" " + failure->reason;
+    EXPECT_EQ(said.find(Utf8ToWideText(password.substr(3))), std::wstring::npos);
+}
+
+TEST_F(OdbcLedger, OnlyTheKeyMeansTakenAndAnyOtherRefusalFailsTheReservation)
+{
+    const std::string kind = UniqueKind();
+    const std::string constraint = "order_range_" + std::to_string(std::random_device()());
+    COdbcConnection admin;
+    ASSERT_FALSE(admin.Open(m_connection));
+    COdbcStatement statement(admin);
+    ASSERT_FALSE(statement.Execute("ALTER TABLE issued_identities ADD CONSTRAINT " + constraint +
+                                   " CHECK (kind <> '" + kind + "' OR identity_hex < '10')"));
+    COdbcLedger ledger(m_connection);
+    ASSERT_FALSE(ledger.Load());
+    std::optional<LedgerFailure> failure;
+    EXPECT_EQ(ledger.Reserve(Entry(kind, "05"), failure), Reservation::Reserved);
+    EXPECT_EQ(ledger.Reserve(Entry(kind, "05"), failure), Reservation::Taken);
+    EXPECT_EQ(ledger.Reserve(Entry(kind, "20"), failure), Reservation::Failed) << "the range the DBA set";
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->reason.find(Utf8ToWideText(constraint)), std::wstring::npos) << "the server's own words";
+    EXPECT_FALSE(statement.Execute("ALTER TABLE issued_identities DROP CONSTRAINT " + constraint));
+}
+
+TEST_F(OdbcLedger, ALookUpTheServerCannotAnswerSaysSoUntilTheNextLoad)
+{
+    const std::string kind = UniqueKind();
+    COdbcLedger ledger(m_connection);
+    ASSERT_FALSE(ledger.Load());
+    EXPECT_FALSE(ledger.Find(kind, "01"));
+    EXPECT_FALSE(ledger.LookupFailure()) << "an answer: never issued";
+
+    DropOtherConnections(m_connection);
+    EXPECT_FALSE(ledger.FindChip("E0AA"));
+    const std::optional<LedgerFailure> failure = ledger.LookupFailure();
+    ASSERT_TRUE(failure) << "no answer: not \"nothing found\"";
+    EXPECT_FALSE(failure->reason.empty());
+    EXPECT_FALSE(ledger.Find(kind, "01"));
+    EXPECT_FALSE(ledger.LastCounted("站点-3", "COM3"));
+    EXPECT_TRUE(ledger.LookupFailure());
+
+    ASSERT_FALSE(ledger.Load());
+    EXPECT_FALSE(ledger.LookupFailure());
+    auto mirrored = MakeLedger(m_connection, std::make_unique<CMemoryLedger>());
+    ASSERT_FALSE(mirrored->Load());
+    DropOtherConnections(m_connection);
+    mirrored->Find(kind, "01");
+    EXPECT_TRUE(mirrored->LookupFailure()) << "the station's copy cannot answer for the server";
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The database server the ledger's tests reach: the connection string in KORVEL_TEST_ODBC
 // (the test command starts a throw-away server and sets it). Without it the tests skip.
+#include "ledger/OdbcConnection.h"
+#include "ledger/OdbcStatement.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,3 +29,13 @@ protected:
 
     std::string m_connection;
 };
+
+// Ends every other connection to the test database, as a server restart or a lost network would.
+inline void DropOtherConnections(const std::string& connection)
+{
+    COdbcConnection admin;
+    ASSERT_FALSE(admin.Open(connection));
+    COdbcStatement statement(admin);
+    ASSERT_FALSE(statement.Execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                   "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+}

@@ -3,9 +3,11 @@
 #include "OdbcTestServer.h"
 #include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
+#include "batch/IdArithmetic.h"
 #include "bench/LedgerStations.h"
 #include "ledger/FileLedger.h"
 #include "ledger/FixedStation.h"
+#include "ledger/LedgerRelay.h"
 #include "ledger/MirroredLedger.h"
 #include "ledger/OdbcLedger.h"
 #include "ledger/PlainRecordFolder.h"
@@ -34,6 +36,26 @@ LedgerEntry OtherStationsReservation(const std::string& identity)
     return entry;
 }
 
+// A station's ledger whose link to the server drops right after each reservation: the look-ups
+// that guard the tag's write then find no server.
+class CLinkDropsAfterReserving final : public CLedgerRelay {
+public:
+    CLinkDropsAfterReserving(std::unique_ptr<CLedger> ledger, std::string connection)
+        : CLedgerRelay(*ledger), m_ledger(std::move(ledger)), m_connection(std::move(connection))
+    {
+    }
+    Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override
+    {
+        const Reservation reservation = CLedgerRelay::Reserve(entry, failure);
+        DropOtherConnections(m_connection);
+        return reservation;
+    }
+
+private:
+    std::unique_ptr<CLedger> m_ledger;
+    std::string m_connection;
+};
+
 class SeriesOnDatabase : public OnTestServer {
 protected:
     void SetUp() override
@@ -49,15 +71,18 @@ protected:
 
     // Lays the scenario's tags out, connects the reader and gives the series the server's
     // ledger with its copy in the station's records folder.
-    void Start(const char* scenario, const SeriesOptions& options, SeriesOption changed)
+    void Start(const char* scenario, const SeriesOptions& options, SeriesOption changed, bool linkDrops = false)
     {
         std::string error;
         ASSERT_TRUE(sim::LoadScenario(scenario, &error)) << error;
         ASSERT_EQ(m_gate.OpenComPort(3, 19200), 0);
         ASSERT_EQ(m_gate.SysSetCom(0), 0);
         m_series.ChangeOptions(options, changed);
-        ASSERT_EQ(m_series.OpenLedger(MakeLedger(m_connection, std::make_unique<CFileLedger>(m_folder / "records", m_journal, "test"))),
-                  std::nullopt);
+        std::unique_ptr<CLedger> ledger =
+            MakeLedger(m_connection, std::make_unique<CFileLedger>(m_folder / "records", m_journal, "test"));
+        if (linkDrops)
+            ledger = std::make_unique<CLinkDropsAfterReserving>(std::move(ledger), m_connection);
+        ASSERT_EQ(m_series.OpenLedger(std::move(ledger)), std::nullopt);
     }
 
     // The lines of the ticks until the run ends.
@@ -124,4 +149,22 @@ TEST_F(SeriesOnDatabase, AListSkipsTheEntriesAnotherStationTookAndIsCountedOnThe
     const EntryState expected[] = {EntryState::Counted, EntryState::Reserved, EntryState::Reserved, EntryState::Counted};
     for (std::size_t entry = 0; entry < entries.size(); ++entry)
         EXPECT_EQ(StateOnServer(entries[entry]), expected[entry]) << entries[entry];
+}
+
+TEST_F(SeriesOnDatabase, ALinkLostAfterTheReservationStopsTheSeriesBeforeTheTagIsWritten)
+{
+    SeriesOptions options;
+    options.chip = ChipType::T55x7;
+    options.continuous = options.increase = true;
+    Start("latency-scale = 0\ntrace-memory = 64\nfeeder t5577 every=6 count=100\n", options, SeriesOption::Increase, true);
+    const Em4001Id first = Em4001IdFromNumber(m_start);
+    m_series.StartContinuousBatch(IdentityBytes(first.begin(), first.end()));
+
+    const SeriesTick tick = m_series.Tick();
+    EXPECT_EQ(tick.end, SeriesEnd::RecordFailed) << "the tag's look-up found no server";
+    EXPECT_NE(tick.failure.find(L"No tag was written."), std::wstring::npos) << "stopped before the write";
+    EXPECT_TRUE(tick.lines.empty()) << "no tag counted";
+    EXPECT_EQ(m_series.Run(), BatchRun::None);
+    ASSERT_FALSE(m_otherStation->Load());
+    EXPECT_EQ(StateOnServer(IdentityText(m_start)), EntryState::Reserved) << "reserved, and on no tag";
 }
