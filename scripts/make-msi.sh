@@ -8,8 +8,10 @@ if [ $# -ne 4 ]; then
   exit 2
 fi
 folder=$1 arch=$2 version=$3 msi=$(realpath -m "$4")
-# wixl takes the files' sources relative to where it runs.
-(cd "$folder" && wixl -a "$arch" -D Arch="$arch" -D Version="$version" -D SourceDir=. -D ReleaseDir="$root/release" \
+# wixl takes the files' sources relative to where it runs, and only relative: an absolute path
+# is not found. The installed copy's marker comes from release/, as the zip must not hold it.
+release_dir=$(realpath --relative-to="$folder" "$root/release")
+(cd "$folder" && wixl -a "$arch" -D Arch="$arch" -D Version="$version" -D SourceDir=. -D ReleaseDir="$release_dir" \
    -o "$msi" "$root/release/KorvelEM4305.wxs" 2>&1 | grep -v 'unimplemented' || true)
 [ -s "$msi" ] || { echo "make-msi: wixl made no $msi" >&2; exit 1; }
 # The settings file is the operator's once installed: an upgrade keeps it as it is, and so does
