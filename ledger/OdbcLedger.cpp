@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr std::string_view kSelectColumns =
-    "SELECT kind, identity_hex, state, station_utc, station, port, page, chip, chip_serial, run_number, tag_counter, "
-    "list_line, list_file FROM issued_identities ";
+const std::string kSelectColumns = "SELECT " + std::string(kIssuedIdentityColumns) + " FROM issued_identities ";
 
 constexpr std::array<std::pair<EntryState, std::string_view>, 4> kStateNames = {{
     {EntryState::Reserved, "reserved"},
@@ -40,7 +38,9 @@ EntryState StateNamed(std::string_view name)
     return EntryState::Reserved;
 }
 
-// The row the statement stands on, in the order of kSelectColumns.
+} // namespace
+
+// The row the statement stands on, in the order of kIssuedIdentityColumns.
 LedgerEntry EntryOfRow(COdbcStatement& statement)
 {
     LedgerEntry entry;
@@ -59,6 +59,8 @@ LedgerEntry EntryOfRow(COdbcStatement& statement)
     entry.listFile = statement.Text(13).value_or("");
     return entry;
 }
+
+namespace {
 
 // The entry's columns after its kind and identity, in the order the INSERT and UPDATE below name them.
 std::vector<OdbcValue> EntryValues(const LedgerEntry& entry, std::string_view state)
@@ -276,7 +278,7 @@ std::optional<LedgerEntry> COdbcLedger::Find(std::string_view kind, std::string_
 {
     std::optional<LedgerEntry> found;
     const OdbcValue key[] = {std::string(kind), std::string(identity)};
-    Look(std::string(kSelectColumns) + "WHERE kind = ? AND identity_hex = ? AND state <> 'released'", key,
+    Look(kSelectColumns + "WHERE kind = ? AND identity_hex = ? AND state <> 'released'", key,
          FirstRow(found));
     return found;
 }
@@ -287,7 +289,7 @@ std::optional<LedgerEntry> COdbcLedger::FindChip(std::string_view chipSerial) co
     if (chipSerial.empty())
         return found;
     const OdbcValue key[] = {std::string(chipSerial)};
-    Look(std::string(kSelectColumns) + "WHERE chip_serial = ? AND state = 'counted' ORDER BY station_utc DESC", key,
+    Look(kSelectColumns + "WHERE chip_serial = ? AND state = 'counted' ORDER BY station_utc DESC", key,
          FirstRow(found));
     return found;
 }
@@ -310,7 +312,7 @@ std::optional<LedgerEntry> COdbcLedger::LastCounted(std::string_view station, st
 {
     std::optional<LedgerEntry> found;
     const OdbcValue key[] = {std::string(station), std::string(port)};
-    Look(std::string(kSelectColumns) + "WHERE station = ? AND port = ? AND state = 'counted' ORDER BY station_utc DESC",
+    Look(kSelectColumns + "WHERE station = ? AND port = ? AND state = 'counted' ORDER BY station_utc DESC",
          key, FirstRow(found));
     return found;
 }

@@ -14,6 +14,14 @@
 // Load: a look-up then answers nothing and says so (LookupFailure), and the next reservation
 // fails, so no tag is written on a ledger that is not there. A run's start and stop rows and an operator's overrides are the
 // station's own record's business, not the server's.
+// The columns of an issued_identities row that make a ledger entry, for a SELECT to name
+// (readers may name more after them); EntryOfRow reads them back in this order.
+inline constexpr std::string_view kIssuedIdentityColumns =
+    "kind, identity_hex, state, station_utc, station, port, page, chip, chip_serial, run_number, tag_counter, "
+    "list_line, list_file";
+inline constexpr int kIssuedIdentityColumnCount = 13;
+LedgerEntry EntryOfRow(COdbcStatement& statement);
+
 class COdbcLedger final : public CLedger {
 public:
     // connection: an ODBC connection string; it is kept for reconnecting, and shown nowhere.

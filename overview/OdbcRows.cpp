@@ -1,44 +1,16 @@
 #include "overview/OdbcRows.h"
 
-#include "ledger/OdbcStatement.h"
+#include "ledger/OdbcLedger.h"
 
 #include <tuple>
 #include <vector>
 
 namespace {
 
-constexpr std::string_view kSelect =
-    "SELECT kind, identity_hex, state, station_utc, station, port, chip, run_number, tag_counter, list_line, "
-    "list_file, server_time FROM issued_identities";
-
-EntryState StateNamed(std::string_view name)
-{
-    if (name == "counted")
-        return EntryState::Counted;
-    if (name == "written-not-verified")
-        return EntryState::WrittenNotVerified;
-    if (name == "released")
-        return EntryState::Released;
-    return EntryState::Reserved;
-}
-
-// The row the statement stands on, in the order of kSelect.
-LedgerEntry EntryOfRow(COdbcStatement& statement)
-{
-    LedgerEntry entry;
-    entry.kind = entry.page = statement.Text(1).value_or("");
-    entry.identity = statement.Text(2).value_or("");
-    entry.state = StateNamed(statement.Text(3).value_or(""));
-    entry.time = statement.Time(4).value_or(RecordTime{});
-    entry.station = statement.Text(5).value_or("");
-    entry.port = statement.Text(6).value_or("");
-    entry.chip = statement.Text(7).value_or("");
-    entry.run = statement.Number(8).value_or(0);
-    entry.counter = statement.Number(9);
-    entry.listLine = statement.Number(10);
-    entry.listFile = statement.Text(11).value_or("");
-    return entry;
-}
+// The ledger's columns, then when the server last changed the row.
+const std::string kSelect =
+    "SELECT " + std::string(kIssuedIdentityColumns) + ", server_time FROM issued_identities";
+constexpr int kServerTimeColumn = kIssuedIdentityColumnCount + 1;
 
 bool Earlier(const RecordTime& a, const RecordTime& b)
 {
@@ -82,12 +54,12 @@ bool COdbcRows::ReadSome(const Sink& sink, std::size_t, std::optional<std::strin
         std::vector<OdbcValue> since;
         if (m_since)
             since.emplace_back(*m_since);
-        error = statement.Execute(std::string(kSelect) + (m_since ? " WHERE server_time >= ?" : "") +
+        error = statement.Execute(kSelect + (m_since ? " WHERE server_time >= ?" : "") +
                                       " ORDER BY server_time",
                                   since);
         while (!error && statement.Fetch(error)) {
             const LedgerEntry entry = EntryOfRow(statement);
-            const RecordTime changed = statement.Time(12).value_or(RecordTime{});
+            const RecordTime changed = statement.Time(kServerTimeColumn).value_or(RecordTime{});
             // Rows of the latest server time read come again: each is taken once.
             const std::string key = entry.kind + '\n' + entry.identity + '\n' + std::to_string(int(entry.state));
             if (m_since && changed == *m_since && m_readAtSince.contains(key))
