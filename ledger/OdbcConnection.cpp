@@ -91,13 +91,14 @@ std::vector<ConnectionPair> ConnectionPairs(std::string_view connection, std::st
     return pairs;
 }
 
-void ReplaceAll(std::string& text, const std::string& secret, std::string_view replacement)
-{
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + replacement.size()))
-        text.replace(at, secret.size(), replacement);
-}
-
 } // namespace
+
+void HideText(std::string& text, const std::string& secret)
+{
+    constexpr std::string_view kHidden = "***";
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kHidden.size()))
+        text.replace(at, secret.size(), kHidden);
+}
 
 std::optional<std::string> ConnectionValue(std::string_view connection, std::string_view key)
 {
@@ -194,7 +195,7 @@ OdbcError COdbcConnection::Diagnostic(SQLSMALLINT handleType, SQLHANDLE handle) 
     };
     OdbcError error{text(state), text(message), static_cast<long>(native)};
     for (const std::string& secret : m_secrets)
-        ReplaceAll(error.text, secret, "***");
+        HideText(error.text, secret);
     while (!error.text.empty() && (error.text.back() == '\n' || error.text.back() == ' ' || error.text.back() == ';'))
         error.text.pop_back();
     return error;

@@ -41,6 +41,8 @@ private:
 
 // The values of the connection string's keys, without braces; keys in any case.
 std::optional<std::string> ConnectionValue(std::string_view connection, std::string_view key);
+// Puts *** wherever secret stands in text (a driver's words quoting the connection string).
+void HideText(std::string& text, const std::string& secret);
 // Why the connection string cannot be read (a '{' not closed, a part without '='), or nothing
 // when it can; the reason never quotes the string.
 std::optional<std::string> ConnectionStringFault(std::string_view connection);

@@ -31,10 +31,8 @@ std::string COdbcRows::Failure(const OdbcError& error) const
     std::string text = error.text;
     for (const char* key : {"SERVER", "DATABASE", "UID", "USER", "DSN", "HOST", "PORT"}) {
         const std::optional<std::string> value = ConnectionValue(m_connectionString, key);
-        if (!value || value->size() < 2)
-            continue;
-        for (std::size_t at = text.find(*value); at != std::string::npos; at = text.find(*value, at + 3))
-            text.replace(at, value->size(), "***");
+        if (value && value->size() >= 2)
+            HideText(text, *value);
     }
     return "ledger database: " + text;
 }
