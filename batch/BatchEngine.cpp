@@ -100,6 +100,7 @@ void CBatchEngine::StartBatch(BatchRun run, const IdentityBytes& first, const Wr
     // A tag reading back as all zeros is therefore taken as already written.
     m_lastWritten.assign(first.size(), 0);
     m_tagCounter = 0;
+    m_unverified.reset();
     m_lastTagCheck.Start(settings.chip, m_kind, m_lastTagCheckOn, m_finished);
 }
 
@@ -107,6 +108,7 @@ void CBatchEngine::Stop()
 {
     m_run = BatchRun::None;
     m_idList = nullptr;
+    m_unverified.reset();
     m_lastTagCheck.Stop();
 }
 
@@ -163,8 +165,12 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
     TickResult result = Result(TickOutcome::SameTag);
     m_lastTagCheck.NewTick();
     std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
-    if (const std::optional<TickOutcome> left = LeaveTag(buffer, result)) {
+    std::optional<IdentityBytes> onTag;
+    if (const std::optional<TickOutcome> left = LeaveTag(buffer, result, onTag)) {
         result.outcome = *left;
+        // Another tag than the one whose read-back failed lies there.
+        if (*left != TickOutcome::Unanswered)
+            m_unverified.reset();
         return result;
     }
 
@@ -174,6 +180,8 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
         result.outcome = writeStatus == 0 ? TickOutcome::ReadBackFailed : TickOutcome::WriteFailed;
         result.chip = m_lastTagCheck.TickChip();
         result.answered = result.answered || result.chip.has_value();
+        if (writeStatus == 0)
+            RememberUnverified(onTag, result.chip);
         return result;
     }
     result.answered = true;
@@ -185,6 +193,7 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
     }
 
     m_reader.SysBeep(0);
+    m_unverified.reset();
     result.outcome = TickOutcome::Counted;
     result.written = m_current;
     if (m_run == BatchRun::ContinuousBatch) {
@@ -224,8 +233,10 @@ bool CBatchEngine::NextListEntry()
 // Whether the tag on the antenna is left without a write, and why: neither the tag just written
 // nor one finished before may get the next identity. Probe reads tell them by their identity;
 // once one has failed, the chip itself is asked, and its answer spares a blank tag the other
-// probes. The result names a finished tag's identity, and whether a probe or the chip answered.
-std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& buffer, TickResult& result)
+// probes. The result names a finished tag's identity, and whether a probe or the chip answered;
+// onTag the identity a probe read.
+std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& buffer, TickResult& result,
+                                                  std::optional<IdentityBytes>& onTag)
 {
     std::string& finished = result.finished;
     CLastTagCheck::Answer answer = CLastTagCheck::Answer::NoAnswer;
@@ -246,6 +257,9 @@ std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& bu
             finished = std::move(*carried);
             return TickOutcome::FinishedTag;
         }
+        onTag = identity;
+        if (UnverifiedTagGone(&identity, m_lastTagCheck.TickChip()))
+            return TickOutcome::UnverifiedTagGone;
         return std::nullopt;
     }
     if (answer == CLastTagCheck::Answer::LastTag)
@@ -255,11 +269,35 @@ std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& bu
         finished = std::move(*counted);
         return TickOutcome::FinishedTag;
     }
-    if (answer == CLastTagCheck::Answer::OtherTag)
-        return std::nullopt;
-    if (m_lastTagCheck.HoldsSilentChip())
+    if (answer != CLastTagCheck::Answer::OtherTag && m_lastTagCheck.HoldsSilentChip())
         return TickOutcome::Unanswered;
+    if (UnverifiedTagGone(nullptr, chip))
+        return TickOutcome::UnverifiedTagGone;
     return std::nullopt;
+}
+
+// Whether the tag about to be written is known not to be the one whose read-back failed: its
+// chip's serial differs, or it reads neither the identity written nor what that tag read before.
+bool CBatchEngine::UnverifiedTagGone(const IdentityBytes* read, const std::optional<ChipSignature>& chip) const
+{
+    if (!m_unverified)
+        return false;
+    if (chip && m_unverified->chip)
+        return *chip != *m_unverified->chip;
+    if (read)
+        return *read != m_unverified->written && *read != m_unverified->before;
+    return !m_retryUntoldTag;
+}
+
+// Later failed read-backs of the same identity add what they learn of the tag.
+void CBatchEngine::RememberUnverified(const std::optional<IdentityBytes>& before, const std::optional<ChipSignature>& chip)
+{
+    if (!m_unverified || m_unverified->written != m_current)
+        m_unverified = UnverifiedTag{m_current, std::nullopt, std::nullopt};
+    if (before && *before != m_current && !m_unverified->before)
+        m_unverified->before = before;
+    if (chip && !m_unverified->chip)
+        m_unverified->chip = chip;
 }
 
 // A read-back verifies only an identity a tag can carry: a library echoing a record the

@@ -31,7 +31,9 @@ enum class TickOutcome {
                     // written: nothing written, asked again on the next tick
     FinishedTag,    // the tag carries an identity finished before, or is a chip counted
                     // before: nothing written
-    ReadBackFailed, // written, but no read-back succeeded
+    ReadBackFailed, // written, but no read-back succeeded; the same tag may still verify
+    UnverifiedTagGone, // the tag whose read-back failed is no longer there (another tag answers,
+                       // or, when no tag is retried unseen, none can be told): nothing written
     WriteFailed,    // the write was refused and no read-back succeeded: no tag took it
     Mismatch,       // written, but the tag reads back another identity
     Counted,        // verified (or, in a continuous read, new) and counted
@@ -121,13 +123,31 @@ public:
     // A list batch: the next entry becomes due (called from outside, the one due is skipped);
     // false when it was the last, and the run has ended.
     bool NextListEntry();
+    // After a write whose read-back failed, whether a tag that can be told neither from that one
+    // nor from another (no identity read, no chip serial to compare) gets the same identity again
+    // (on unless turned off), or is taken for another tag.
+    void SetRetryUntoldTag(bool retry) { m_retryUntoldTag = retry; }
+    // The tag whose read-back failed was settled elsewhere (the antenna stayed silent): a tag
+    // that answers from now on is not compared with it.
+    void ForgetUnverifiedTag() { m_unverified.reset(); }
 
 private:
     // A result with nothing but the outcome and the tag counter.
     TickResult Result(TickOutcome outcome) const;
     TickResult TickContinuousRead();
     TickResult TickBatch(std::string_view lineSuffix);
-    std::optional<TickOutcome> LeaveTag(std::vector<unsigned char>& buffer, TickResult& result);
+    // The tag a write went to whose read-back failed, as far as it can be told from another:
+    // what it read before the write, its chip's serial.
+    struct UnverifiedTag {
+        IdentityBytes written;
+        std::optional<IdentityBytes> before;
+        std::optional<ChipSignature> chip;
+    };
+
+    std::optional<TickOutcome> LeaveTag(std::vector<unsigned char>& buffer, TickResult& result,
+                                        std::optional<IdentityBytes>& onTag);
+    bool UnverifiedTagGone(const IdentityBytes* read, const std::optional<ChipSignature>& chip) const;
+    void RememberUnverified(const std::optional<IdentityBytes>& before, const std::optional<ChipSignature>& chip);
     bool ReadUpTo(int attempts, std::vector<unsigned char>& buffer);
     bool Verifies(const std::vector<unsigned char>& buffer, const IdentityBytes& identity) const;
     void StartBatch(BatchRun run, const IdentityBytes& first, const WriteSettings& settings);
@@ -146,4 +166,6 @@ private:
     bool m_lastTagCheckOn = true;
     const CFinishedTags* m_finished = nullptr;
     CLastTagCheck m_lastTagCheck;
+    std::optional<UnverifiedTag> m_unverified;
+    bool m_retryUntoldTag = true;
 };

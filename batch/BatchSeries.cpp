@@ -21,6 +21,8 @@ constexpr char kEntrySkipped[] = "条目已发放，跳过/Entry already issued,
 constexpr char kIssuedEntryWrittenAgain[] = "issued list entry written again";
 constexpr char kTakeAway[] = "此标签已写好，请拿走/Tag already finished, take it away: ";
 constexpr char kSetAside[] = "已写入但未能校验，请将此标签放到一边/Written but not verified, set this tag aside: ";
+// Ticks in a row with nothing answering after which a tag whose read-back failed has left.
+constexpr int kSilentTicksGone = 3;
 
 std::string Utf8(const std::u8string& text)
 {
@@ -253,7 +255,7 @@ SeriesStatus CBatchSeries::Status()
 // The run ends at once, as if the operator had stopped it; the box names the tag just written, if any.
 void CBatchSeries::StopOnRecordFailure(const LedgerFailure& failure, const IdentityBytes* written, SeriesTick& tick)
 {
-    EndRun(StopReason::RecordFailure);
+    EndRun(StopReason::RecordFailure, tick.lines);
     m_engine.Stop();
     m_status.Stop(NowMs(), true);
     tick.end = SeriesEnd::RecordFailed;
@@ -284,6 +286,8 @@ void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
     m_status.Start(0, NowMs());
     m_takeAwayShown.clear();
     m_silentWrite.reset();
+    m_unverified.reset();
+    m_engine.SetRetryUntoldTag(m_afterUnverified == AfterUnverified::SameIdentity || !m_options.increase);
     BeginRun();
     m_reserveDue = m_ledger && m_options.increase;
 }
@@ -294,6 +298,8 @@ void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, Issued
     m_status.Start(ListTotal(), NowMs());
     m_takeAwayShown.clear();
     m_silentWrite.reset();
+    m_unverified.reset();
+    m_engine.SetRetryUntoldTag(m_afterUnverified == AfterUnverified::SameIdentity);
     BeginRun();
     m_listIssued.assign(m_list.size(), false);
     for (const std::size_t position : issued)
@@ -302,11 +308,13 @@ void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, Issued
     m_reserveDue = m_ledger != nullptr;
 }
 
-void CBatchSeries::Stop(StopReason reason)
+std::vector<std::string> CBatchSeries::Stop(StopReason reason)
 {
-    EndRun(reason);
+    std::vector<std::string> lines;
+    EndRun(reason, lines);
     m_engine.Stop();
     m_status.Stop(NowMs());
+    return lines;
 }
 
 // A run row that cannot be written stops nothing by itself: the reservation or the count that
@@ -320,12 +328,18 @@ void CBatchSeries::BeginRun()
     m_ledger->Record(entry);
 }
 
-// A reservation no write has used is given back first, so that the next run, here or at another
-// station, offers that identity again without a question.
-void CBatchSeries::EndRun(StopReason reason)
+// A tag still waiting to verify will not: it is noted first. A reservation no write has used is
+// given back, so that the next run, here or at another station, offers that identity again
+// without a question.
+void CBatchSeries::EndRun(StopReason reason, std::vector<std::string>& lines)
 {
     if (!m_ledger || m_runNumber == 0)
         return;
+    if (m_unverified) {
+        m_ledger->Record(*m_unverified);
+        lines.push_back(kSetAside + m_unverified->identity);
+        m_unverified.reset();
+    }
     if (m_unwritten) {
         m_ledger->Record(Entry(std::move(*m_unwritten), EntryState::Released));
         m_unwritten.reset();
@@ -361,9 +375,9 @@ SeriesTick CBatchSeries::Tick()
         return tick;
     tick.outcome = result.outcome;
     tick.written = result.written;
-    AskToTakeAway(result, tick);
-    if (result.outcome == TickOutcome::ReadBackFailed && !NoteUnverified(result, tick))
+    if (!SettleUnverified(result, tick))
         return tick;
+    AskToTakeAway(result, tick);
     switch (run) {
     case BatchRun::ContinuousRead:
         tick.tagRead = std::move(result.readBuffer);
@@ -453,7 +467,7 @@ bool CBatchSeries::SkipDue(SeriesTick& tick)
 
 void CBatchSeries::FinishList(SeriesTick& tick)
 {
-    EndRun(StopReason::Finish);
+    EndRun(StopReason::Finish, tick.lines);
     m_status.Finish(NowMs());
     tick.end = SeriesEnd::ListFinished;
     m_options.fromFile = false;
@@ -479,27 +493,66 @@ void CBatchSeries::AskToTakeAway(const TickResult& result, SeriesTick& tick)
     }
 }
 
-// The entry has the row's columns of the tag it would have been: its counter, its list line.
-// A same-identity batch keeps its identity whatever the setting: it repeats one identity anyway.
-// Nothing answering before or after the write is most likely an empty antenna, whatever the
-// reader said of the write: such writes of one identity are noted once and use up no identity.
-bool CBatchSeries::NoteUnverified(const TickResult& result, SeriesTick& tick)
+// The tag whose read-back failed may lie badly and verify on a later tick: only when it has
+// left (another tag answers, the antenna stays silent, the run ends) is it noted. The entry has
+// the row's columns of the tag it would have been: its counter, its list line. Nothing answering
+// before or after the write is most likely an empty antenna, whatever the reader said of the
+// write: such writes of one identity are noted once.
+bool CBatchSeries::SettleUnverified(const TickResult& result, SeriesTick& tick)
 {
-    const IdentityBytes identity = m_engine.CurrentIdentity();
-    if (!result.answered && m_silentWrite == identity)
+    if (result.outcome == TickOutcome::ReadBackFailed) {
+        if (!result.answered && m_silentWrite == m_engine.CurrentIdentity()) {
+            m_engine.ForgetUnverifiedTag();
+            return true;
+        }
+        if (!m_unverified) {
+            m_unverified = DueEntry(EntryState::WrittenNotVerified);
+            m_unverified->counter = result.tagCounter + 1;
+            m_unverifiedAnswered = false;
+            m_silentTicks = 0;
+        }
+        if (result.chip && m_unverified->chipSerial.empty())
+            m_unverified->chipSerial = BytesToHexA(*result.chip);
+    }
+    if (!m_unverified)
         return true;
-    LedgerEntry entry = DueEntry(EntryState::WrittenNotVerified);
-    entry.counter = result.tagCounter + 1;
-    if (result.chip)
-        entry.chipSerial = BytesToHexA(*result.chip);
+    switch (result.outcome) {
+    case TickOutcome::Counted:
+    case TickOutcome::ListFinished:
+        m_unverified.reset();
+        return true;
+    case TickOutcome::UnverifiedTagGone:
+    case TickOutcome::SameTag:
+    case TickOutcome::FinishedTag:
+        return NoteUnverified(tick);
+    default:
+        break;
+    }
+    m_unverifiedAnswered = m_unverifiedAnswered || result.answered;
+    m_silentTicks = result.answered ? 0 : m_silentTicks + 1;
+    if (m_silentTicks < kSilentTicksGone)
+        return true;
+    m_engine.ForgetUnverifiedTag();
+    return NoteUnverified(tick);
+}
+
+// The identity due is still the one written. A same-identity batch keeps it whatever the
+// setting: it repeats one identity anyway. Writes with nothing ever answering use up no identity.
+bool CBatchSeries::NoteUnverified(SeriesTick& tick)
+{
+    const LedgerEntry entry = std::move(*m_unverified);
+    m_unverified.reset();
+    const IdentityBytes identity = m_engine.CurrentIdentity();
     if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry)) {
         StopOnRecordFailure(*failure, &identity, tick);
         return false;
     }
-    tick.lines.push_back(kSetAside + m_kind.Recorded(identity).hex);
-    if (!result.answered)
+    tick.lines.push_back(kSetAside + entry.identity);
+    if (!m_unverifiedAnswered) {
         m_silentWrite = identity;
-    if (!result.answered || m_afterUnverified != AfterUnverified::NextIdentity)
+        return true;
+    }
+    if (m_afterUnverified != AfterUnverified::NextIdentity)
         return true;
     if (m_engine.Run() == BatchRun::FromFileBatch)
         SkipDue(tick);

@@ -129,8 +129,9 @@ public:
     // one issued elsewhere meanwhile is skipped with a line. issued (IssuedListEntries) are
     // skipped without a line, or written again with the operator's override on the ledger.
     void StartListBatch(const std::vector<std::size_t>& issued = {}, IssuedEntries what = IssuedEntries::Skip);
-    // Ends the run; a batch's end goes on the ledger with why it ended.
-    void Stop(StopReason reason = StopReason::Stop);
+    // Ends the run; a batch's end goes on the ledger with why it ended. The lines to show before
+    // the stop's own: a tag whose read-back failed, still waiting to verify, is to be set aside.
+    std::vector<std::string> Stop(StopReason reason = StopReason::Stop);
     // One tick of the running run. A continuous batch's counter line ends with the identity
     // the tick writes, as the record shows it.
     SeriesTick Tick();
@@ -150,9 +151,12 @@ private:
     std::optional<LedgerFailure> RecordTag(LedgerEntry entry, EntryState state);
     void StopOnRecordFailure(const LedgerFailure& failure, const IdentityBytes* written, SeriesTick& tick);
     bool StoppedOnLookupFailure(SeriesTick& tick);
-    // A batch write whose read-back failed: the identity goes on the ledger as possibly on that
-    // tag, and the operator is told to set it aside; false when the run stopped.
-    bool NoteUnverified(const TickResult& result, SeriesTick& tick);
+    // A batch write whose read-back failed waits for its tag to verify on a later tick, or to
+    // leave; false when the run stopped.
+    bool SettleUnverified(const TickResult& result, SeriesTick& tick);
+    // The tag whose read-back failed has left: its identity goes on the ledger as possibly on
+    // that tag, and the operator is told to set it aside; false when the run stopped.
+    bool NoteUnverified(SeriesTick& tick);
     // Reserves the identity due before its first write, passing over those issued elsewhere;
     // false when the run stopped or finished.
     bool ReserveDue(SeriesTick& tick);
@@ -170,7 +174,8 @@ private:
     LedgerEntry Entry(LedgerEntry entry, EntryState state) const;
     // A batch's start and end on the ledger, so that an interrupted run can be told from a finished one.
     void BeginRun();
-    void EndRun(StopReason reason);
+    // Lines: a tag whose read-back failed, waiting to verify, to be set aside.
+    void EndRun(StopReason reason, std::vector<std::string>& lines);
     LedgerEntry RunEntry(EntryState state) const;
 
     const CIdentityKind& m_kind;
@@ -182,6 +187,11 @@ private:
     std::optional<LedgerEntry> m_unwritten;
     // The identity last written with nothing answering on the antenna, until something answers.
     std::optional<IdentityBytes> m_silentWrite;
+    // The entry of a write whose read-back failed while its tag may still verify, whether anything
+    // answered since that write, and the ticks in a row since then with nothing answering.
+    std::optional<LedgerEntry> m_unverified;
+    bool m_unverifiedAnswered = false;
+    int m_silentTicks = 0;
     long long m_runNumber = 0; // the batch's number with this station and port; 0 while none runs
     std::string m_listTotalEnd;
     SeriesOptions m_options;

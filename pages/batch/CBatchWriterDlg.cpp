@@ -536,7 +536,7 @@ void CBatchWriterDlg::StopBatch(BatchRun run, StopReason reason)
     EnableAfterBatch();
     if (run != BatchRun::None)
         KillTimer(BatchTimerId(run));
-    m_series.Stop(reason);
+    AddMessageLines(m_listMsg, m_series.Stop(reason));
     AddMessageLine(m_listMsg, m_values.batchStopped);
     ShowStatus();
 }

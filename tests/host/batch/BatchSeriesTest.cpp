@@ -547,8 +547,17 @@ TEST_F(BatchSeriesTest, AWriteThatDoesNotReadBackIsOnTheLedgerAndTheSettingChoos
 
         const SeriesTick failed = m_series.Tick();
         EXPECT_EQ(failed.outcome, TickOutcome::ReadBackFailed);
-        EXPECT_EQ(failed.lines, std::vector<std::string>{kSetAsideLine + std::string("0100000000")});
-        EXPECT_TRUE(ledger.Identities(EntryState::Counted).empty());
+        EXPECT_TRUE(failed.lines.empty()) << "the tag may still verify";
+        EXPECT_TRUE(ledger.Identities(EntryState::WrittenNotVerified).empty());
+        // The next tag answers: the first one has left.
+        std::vector<std::string> lines;
+        for (int tick = 0; tick < 20 && ledger.Identities(EntryState::Counted).empty(); ++tick) {
+            const SeriesTick result = m_series.Tick();
+            lines.insert(lines.end(), result.lines.begin(), result.lines.end());
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), kSetAsideLine + std::string("0100000000"));
+        EXPECT_EQ(lines.size(), 2u) << "the set-aside line, then the next tag's counter line";
         const std::vector<LedgerEntry>& entries = ledger.memory.Entries();
         const auto unverified = std::find_if(entries.begin(), entries.end(), [](const LedgerEntry& entry) {
             return entry.state == EntryState::WrittenNotVerified;
@@ -558,9 +567,6 @@ TEST_F(BatchSeriesTest, AWriteThatDoesNotReadBackIsOnTheLedgerAndTheSettingChoos
         EXPECT_EQ(unverified->counter, 1) << "the counter it would have had";
         EXPECT_EQ(unverified->run, 1);
         EXPECT_EQ(unverified->chip, "T55X7");
-
-        for (int tick = 0; tick < 20 && ledger.Identities(EntryState::Counted).empty(); ++tick)
-            m_series.Tick();
         EXPECT_EQ(ledger.Identities(EntryState::Counted), std::vector<std::string>{c.nextTag});
         EXPECT_EQ(ledger.memory.Entries().back().counter, 1);
         m_series.Stop();
@@ -615,6 +621,69 @@ TEST_F(BatchSeriesTest, AWriteTheReaderRefusedSetsNothingAside)
     }
 }
 
+namespace {
+
+// The reader's own read entry, and the reads after the next write that fail before it answers.
+int(READER_CALL* g_simulatedRead)(int, unsigned char*) = nullptr;
+int(READER_CALL* g_simulatedWrite)(int, unsigned char*) = nullptr;
+int g_readBacksToFail = 0;
+bool g_firstWrite = true;
+
+} // namespace
+
+// A tag lying badly: its first read-back fails, and it may still verify while it lies there.
+TEST_F(BatchSeriesTest, ATagWhoseReadBackFailsIsSetAsideOnlyWhenItDoesNotVerifyBeforeTheRunStops)
+{
+    struct Case {
+        const char* name;
+        AfterUnverified after;
+        int ticksBeforeStop;
+        std::vector<std::string> counted;
+        std::vector<std::string> unverified;
+    };
+    const Case cases[] = {
+        {"verifies on the next tick", AfterUnverified::SameIdentity, 20, {"0100000000"}, {}},
+        {"verifies on the next tick, identities never reused", AfterUnverified::NextIdentity, 20, {"0100000000"}, {}},
+        {"the run stops before", AfterUnverified::SameIdentity, 1, {}, {"0100000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadScenario("latency-scale = 0\ntag t5577\n");
+        g_simulatedRead = m_table.ReadEM4001;
+        g_simulatedWrite = m_table.ATA5567_WriteEM4001;
+        g_firstWrite = true;
+        m_table.ATA5567_WriteEM4001 = [](int reader, unsigned char* id) {
+            g_readBacksToFail = g_firstWrite ? 2 : 0;
+            g_firstWrite = false;
+            return g_simulatedWrite(reader, id);
+        };
+        m_table.ReadEM4001 = [](int reader, unsigned char* result) {
+            return g_readBacksToFail > 0 && g_readBacksToFail-- ? 0x03 : g_simulatedRead(reader, result);
+        };
+        ChooseChip(ChipType::T55x7, true, true);
+        m_series.SetAfterUnverified(c.after);
+        CTestLedger& ledger = UseLedger();
+        m_series.StartContinuousBatch(kFirst);
+        std::vector<std::string> lines;
+        for (int tick = 0; tick < c.ticksBeforeStop && ledger.Identities(EntryState::Counted).empty(); ++tick) {
+            const SeriesTick result = m_series.Tick();
+            lines.insert(lines.end(), result.lines.begin(), result.lines.end());
+        }
+        const std::vector<std::string> stopLines = m_series.Stop();
+        lines.insert(lines.end(), stopLines.begin(), stopLines.end());
+
+        EXPECT_EQ(ledger.Identities(EntryState::Counted), c.counted);
+        EXPECT_EQ(ledger.Identities(EntryState::WrittenNotVerified), c.unverified);
+        std::vector<std::string> expected;
+        for (const std::string& identity : c.counted)
+            expected.push_back("Tag counter: 1 " + identity);
+        for (const std::string& identity : c.unverified)
+            expected.push_back(kSetAsideLine + identity);
+        EXPECT_EQ(lines, expected);
+        sim::FillEntryTable(m_table);
+    }
+}
+
 TEST_F(BatchSeriesTest, ALedgerThatRefusesTheUnverifiedWriteStopsTheRun)
 {
     LoadScenario(kTagLeavesBeforeReadBack);
@@ -623,7 +692,10 @@ TEST_F(BatchSeriesTest, ALedgerThatRefusesTheUnverifiedWriteStopsTheRun)
     m_series.StartContinuousBatch(kFirst);
     ledger.recordFailure = LedgerFailure{L"R:\\records\\journal.csv", L"The disk is full."};
 
-    const SeriesTick tick = m_series.Tick();
+    // Noted once the next tag answers.
+    SeriesTick tick;
+    for (int ticks = 0; ticks < 5 && tick.end == SeriesEnd::Running; ++ticks)
+        tick = m_series.Tick();
     EXPECT_EQ(tick.end, SeriesEnd::RecordFailed);
     EXPECT_EQ(m_series.Run(), BatchRun::None);
     EXPECT_TRUE(tick.lines.empty());
