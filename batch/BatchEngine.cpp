@@ -75,30 +75,11 @@ void CBatchEngine::StartContinuousRead()
     m_lastRead.assign(m_kind.ReadBufferSize(), 0);
 }
 
-void CBatchEngine::StartContinuousBatch(const IdentityBytes& first, const WriteSettings& settings, bool increase)
-{
-    StartBatch(BatchRun::ContinuousBatch, first, settings);
-    m_increase = increase;
-}
-
-bool CBatchEngine::StartFromFileBatch(const std::vector<std::string>& idList, const WriteSettings& settings)
-{
-    if (idList.empty())
-        return false;
-    StartBatch(BatchRun::FromFileBatch, m_kind.IdentityFromListEntry(idList.front()), settings);
-    m_idList = &idList;
-    m_listPosition = 0;
-    m_increase = false;
-    return true;
-}
-
-void CBatchEngine::StartBatch(BatchRun run, const IdentityBytes& first, const WriteSettings& settings)
+void CBatchEngine::StartBatch(BatchRun run, const WriteSettings& settings)
 {
     m_run = run;
     m_settings = settings;
-    m_current = first;
-    // A tag reading back as all zeros is therefore taken as already written.
-    m_lastWritten.assign(first.size(), 0);
+    m_lastWritten.clear();
     m_tagCounter = 0;
     m_unverified.reset();
     m_lastTagCheck.Start(settings.chip, m_kind, m_lastTagCheckOn, m_finished);
@@ -107,19 +88,18 @@ void CBatchEngine::StartBatch(BatchRun run, const IdentityBytes& first, const Wr
 void CBatchEngine::Stop()
 {
     m_run = BatchRun::None;
-    m_idList = nullptr;
     m_unverified.reset();
     m_lastTagCheck.Stop();
 }
 
-TickResult CBatchEngine::Tick(std::string_view lineSuffix)
+TickResult CBatchEngine::Tick(const IdentityBytes& due, std::string_view lineSuffix, bool lastTag)
 {
     switch (m_run) {
     case BatchRun::ContinuousRead:
         return TickContinuousRead();
     case BatchRun::ContinuousBatch:
     case BatchRun::FromFileBatch:
-        return TickBatch(lineSuffix);
+        return TickBatch(due, lineSuffix, lastTag);
     case BatchRun::None:
         break;
     }
@@ -160,13 +140,13 @@ TickResult CBatchEngine::TickContinuousRead()
     return result;
 }
 
-TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
+TickResult CBatchEngine::TickBatch(const IdentityBytes& due, std::string_view lineSuffix, bool lastTag)
 {
     TickResult result = Result(TickOutcome::SameTag);
     m_lastTagCheck.NewTick();
     std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
     std::optional<IdentityBytes> onTag;
-    if (const std::optional<TickOutcome> left = LeaveTag(buffer, result, onTag)) {
+    if (const std::optional<TickOutcome> left = LeaveTag(due, buffer, result, onTag)) {
         result.outcome = *left;
         // Another tag than the one whose read-back failed lies there.
         if (*left != TickOutcome::Unanswered)
@@ -174,18 +154,18 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
         return result;
     }
 
-    const int writeStatus = WriteToTag(m_current, m_settings);
+    const int writeStatus = WriteToTag(due, m_settings);
     std::fill(buffer.begin(), buffer.end(), 0);
     if (!ReadUpTo(m_kind.ReadBackAttempts(m_run), buffer)) {
         result.outcome = writeStatus == 0 ? TickOutcome::ReadBackFailed : TickOutcome::WriteFailed;
         result.chip = m_lastTagCheck.TickChip();
         result.answered = result.answered || result.chip.has_value();
         if (writeStatus == 0)
-            RememberUnverified(onTag, result.chip);
+            RememberUnverified(due, onTag, result.chip);
         return result;
     }
     result.answered = true;
-    const bool verified = Verifies(buffer, m_current);
+    const bool verified = Verifies(buffer, due);
     result.readBuffer = std::move(buffer);
     if (!verified) {
         result.outcome = TickOutcome::Mismatch;
@@ -195,20 +175,13 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
     m_reader.SysBeep(0);
     m_unverified.reset();
     result.outcome = TickOutcome::Counted;
-    result.written = m_current;
-    if (m_run == BatchRun::ContinuousBatch) {
-        m_lastWritten = m_current;
-        ++m_tagCounter;
-        result.lines.push_back(m_kind.CounterLine(m_run, m_tagCounter, lineSuffix));
-        if (m_increase)
-            m_kind.Increase(m_current);
-    } else {
-        ++m_tagCounter;
-        result.lines.push_back(m_kind.CounterLine(m_run, m_tagCounter, (*m_idList)[m_listPosition]));
-        result.listEntry = static_cast<long long>(m_listPosition) + 1;
-        m_lastWritten = m_current;
-        if (!NextListEntry())
-            result.outcome = TickOutcome::ListFinished;
+    result.written = due;
+    m_lastWritten = due;
+    ++m_tagCounter;
+    result.lines.push_back(m_kind.CounterLine(m_run, m_tagCounter, lineSuffix));
+    if (lastTag) {
+        Stop();
+        result.outcome = TickOutcome::ListFinished;
     }
     if (result.outcome == TickOutcome::Counted) {
         m_lastTagCheck.Remember();
@@ -220,23 +193,13 @@ TickResult CBatchEngine::TickBatch(std::string_view lineSuffix)
     return result;
 }
 
-bool CBatchEngine::NextListEntry()
-{
-    if (++m_listPosition == m_idList->size()) {
-        Stop();
-        return false;
-    }
-    m_current = m_kind.IdentityFromListEntry((*m_idList)[m_listPosition]);
-    return true;
-}
-
 // Whether the tag on the antenna is left without a write, and why: neither the tag just written
 // nor one finished before may get the next identity. Probe reads tell them by their identity;
 // once one has failed, the chip itself is asked, and its answer spares a blank tag the other
 // probes. The result names a finished tag's identity, and whether a probe or the chip answered;
 // onTag the identity a probe read.
-std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& buffer, TickResult& result,
-                                                  std::optional<IdentityBytes>& onTag)
+std::optional<TickOutcome> CBatchEngine::LeaveTag(const IdentityBytes& due, std::vector<unsigned char>& buffer,
+                                                  TickResult& result, std::optional<IdentityBytes>& onTag)
 {
     std::string& finished = result.finished;
     CLastTagCheck::Answer answer = CLastTagCheck::Answer::NoAnswer;
@@ -249,11 +212,11 @@ std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& bu
     result.answered = read || answer != CLastTagCheck::Answer::NoAnswer;
     if (read) {
         const IdentityBytes identity = m_kind.IdentityInBuffer(buffer.data());
-        if (identity == m_lastWritten) {
+        if (LastWritten(identity)) {
             m_lastTagCheck.SawLastTag();
             return TickOutcome::SameTag;
         }
-        if (std::optional<std::string> carried = m_finished ? m_finished->Carrying(identity, m_current) : std::nullopt) {
+        if (std::optional<std::string> carried = m_finished ? m_finished->Carrying(identity, due) : std::nullopt) {
             finished = std::move(*carried);
             return TickOutcome::FinishedTag;
         }
@@ -276,6 +239,14 @@ std::optional<TickOutcome> CBatchEngine::LeaveTag(std::vector<unsigned char>& bu
     return std::nullopt;
 }
 
+// Before the first count, a tag reading as all zeros is taken as already written.
+bool CBatchEngine::LastWritten(const IdentityBytes& identity) const
+{
+    if (!m_lastWritten.empty())
+        return identity == m_lastWritten;
+    return std::all_of(identity.begin(), identity.end(), [](unsigned char byte) { return byte == 0; });
+}
+
 // Whether the tag about to be written is known not to be the one whose read-back failed: its
 // chip's serial differs, or it reads neither the identity written nor what that tag read before.
 bool CBatchEngine::UnverifiedTagGone(const IdentityBytes* read, const std::optional<ChipSignature>& chip) const
@@ -290,11 +261,12 @@ bool CBatchEngine::UnverifiedTagGone(const IdentityBytes* read, const std::optio
 }
 
 // Later failed read-backs of the same identity add what they learn of the tag.
-void CBatchEngine::RememberUnverified(const std::optional<IdentityBytes>& before, const std::optional<ChipSignature>& chip)
+void CBatchEngine::RememberUnverified(const IdentityBytes& due, const std::optional<IdentityBytes>& before,
+                                      const std::optional<ChipSignature>& chip)
 {
-    if (!m_unverified || m_unverified->written != m_current)
-        m_unverified = UnverifiedTag{m_current, std::nullopt, std::nullopt};
-    if (before && *before != m_current && !m_unverified->before)
+    if (!m_unverified || m_unverified->written != due)
+        m_unverified = UnverifiedTag{due, std::nullopt, std::nullopt};
+    if (before && *before != due && !m_unverified->before)
         m_unverified->before = before;
     if (chip && !m_unverified->chip)
         m_unverified->chip = chip;

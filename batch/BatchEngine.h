@@ -53,8 +53,6 @@ struct TickResult {
     IdentityBytes written;
     // The tag counter after the tick.
     long long tagCounter = 0;
-    // A list batch: the number from 1 of the entry written (Counted, ListFinished).
-    long long listEntry = 0;
     // The chip's own serial, where the last-tag check read it: of the tag counted, or of the
     // tag whose read-back failed.
     std::optional<ChipSignature> chip;
@@ -72,7 +70,8 @@ struct SingleReadResult {
 
 // The batch writing cycle for one identity kind: single read and write, the
 // continuous read and the two batches, tick by tick. It calls the reader and
-// beeps; the page turns the results into lines, field texts and timer changes.
+// beeps; a batch writes the identity it is told is due; the page turns the results
+// into lines, field texts and timer changes.
 class CBatchEngine {
 public:
     static constexpr std::string_view kHundredLine = "===============";
@@ -95,11 +94,8 @@ public:
     int VerifyWritten(const IdentityBytes& identity);
 
     void StartContinuousRead();
-    void StartContinuousBatch(const IdentityBytes& first, const WriteSettings& settings, bool increase);
-    // Writes the entries of idList in order, from the first. The engine keeps a
-    // reference: idList must stay unchanged until the run ends (the page loads lists
-    // only while no batch runs). Refuses (returns false) an empty list.
-    bool StartFromFileBatch(const std::vector<std::string>& idList, const WriteSettings& settings);
+    // A continuous or list batch.
+    void StartBatch(BatchRun run, const WriteSettings& settings);
     void Stop();
     // Whether the batches that start from now on ask the chip itself whether it is the tag
     // just written when no probe read succeeds (on unless turned off).
@@ -108,21 +104,13 @@ public:
     // the chip is asked from the batch's first tag on, not only once a tag was counted.
     void SetFinishedTags(const CFinishedTags* finished) { m_finished = finished; }
 
-    // One tick of the running run. lineSuffix ends the counter line of a
-    // "Continuous" batch (the page's identity field texts); other runs ignore it.
-    TickResult Tick(std::string_view lineSuffix = {});
+    // One tick of the running run. A batch writes due, and a count's line ends with lineSuffix
+    // (a continuous batch's identity field texts, a list's entry); counting the batch's last
+    // tag (lastTag: a list's last entry) ends the run. A continuous read ignores them.
+    TickResult Tick(const IdentityBytes& due = {}, std::string_view lineSuffix = {}, bool lastTag = false);
 
     BatchRun Run() const { return m_run; }
     long long TagCounter() const { return m_tagCounter; }
-    // The identity due for the next tag of a batch.
-    const IdentityBytes& CurrentIdentity() const { return m_current; }
-    // An increasing batch: the identity due went out elsewhere; the next one becomes due.
-    void PassOver() { m_kind.Increase(m_current); }
-    // A list batch: the entries done, counted or skipped; the one at this index is due.
-    std::size_t ListPosition() const { return m_listPosition; }
-    // A list batch: the next entry becomes due (called from outside, the one due is skipped);
-    // false when it was the last, and the run has ended.
-    bool NextListEntry();
     // After a write whose read-back failed, whether a tag that can be told neither from that one
     // nor from another (no identity read, no chip serial to compare) gets the same identity again
     // (on unless turned off), or is taken for another tag.
@@ -135,7 +123,6 @@ private:
     // A result with nothing but the outcome and the tag counter.
     TickResult Result(TickOutcome outcome) const;
     TickResult TickContinuousRead();
-    TickResult TickBatch(std::string_view lineSuffix);
     // The tag a write went to whose read-back failed, as far as it can be told from another:
     // what it read before the write, its chip's serial.
     struct UnverifiedTag {
@@ -144,23 +131,23 @@ private:
         std::optional<ChipSignature> chip;
     };
 
-    std::optional<TickOutcome> LeaveTag(std::vector<unsigned char>& buffer, TickResult& result,
+    TickResult TickBatch(const IdentityBytes& due, std::string_view lineSuffix, bool lastTag);
+    std::optional<TickOutcome> LeaveTag(const IdentityBytes& due, std::vector<unsigned char>& buffer, TickResult& result,
                                         std::optional<IdentityBytes>& onTag);
+    // Whether a tag reading identity is the one written last (before the batch's first count: a
+    // tag reading as all zeros).
+    bool LastWritten(const IdentityBytes& identity) const;
     bool UnverifiedTagGone(const IdentityBytes* read, const std::optional<ChipSignature>& chip) const;
-    void RememberUnverified(const std::optional<IdentityBytes>& before, const std::optional<ChipSignature>& chip);
+    void RememberUnverified(const IdentityBytes& due, const std::optional<IdentityBytes>& before,
+                            const std::optional<ChipSignature>& chip);
     bool ReadUpTo(int attempts, std::vector<unsigned char>& buffer);
     bool Verifies(const std::vector<unsigned char>& buffer, const IdentityBytes& identity) const;
-    void StartBatch(BatchRun run, const IdentityBytes& first, const WriteSettings& settings);
 
     CReaderGate& m_reader;
     const CIdentityKind& m_kind;
     BatchRun m_run = BatchRun::None;
     WriteSettings m_settings;
-    bool m_increase = false;
-    const std::vector<std::string>* m_idList = nullptr;
-    std::size_t m_listPosition = 0;
-    IdentityBytes m_current;
-    IdentityBytes m_lastWritten;
+    IdentityBytes m_lastWritten; // empty before the batch's first count
     std::vector<unsigned char> m_lastRead;
     long long m_tagCounter = 0;
     bool m_lastTagCheckOn = true;

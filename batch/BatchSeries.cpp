@@ -51,7 +51,7 @@ std::wstring RecordFailureText(const CIdentityKind& kind, const IdentityBytes* w
 
 CBatchSeries::CBatchSeries(CReaderGate& reader, const CIdentityKind& kind, const CStation& station,
                            std::string_view listTotalEnd)
-    : m_kind(kind), m_station(station), m_listTotalEnd(listTotalEnd), m_engine(reader, kind)
+    : m_kind(kind), m_station(station), m_listTotalEnd(listTotalEnd), m_due(kind), m_engine(reader, kind)
 {
 }
 
@@ -159,9 +159,9 @@ LedgerEntry CBatchSeries::Entry(const IdentityBytes& identity, EntryState state)
 
 LedgerEntry CBatchSeries::DueEntry(EntryState state) const
 {
-    LedgerEntry entry = WrittenTagEntry(m_kind, m_engine.CurrentIdentity());
+    LedgerEntry entry = WrittenTagEntry(m_kind, m_due.Identity());
     if (m_engine.Run() == BatchRun::FromFileBatch) {
-        const std::size_t due = m_engine.ListPosition();
+        const std::size_t due = m_due.Position();
         entry.listEntry = static_cast<long long>(due) + 1;
         entry.listLine = m_listLines.at(due);
         entry.listFile = m_listName;
@@ -282,7 +282,8 @@ void CBatchSeries::StartContinuousRead()
 // The same identity on every tag is never reserved: the operator chose to repeat it.
 void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
 {
-    m_engine.StartContinuousBatch(first, Settings(), m_options.increase);
+    m_due.StartFrom(first, m_options.increase);
+    m_engine.StartBatch(BatchRun::ContinuousBatch, Settings());
     m_status.Start(0, NowMs());
     m_takeAwayShown.clear();
     m_silentWrite.reset();
@@ -294,7 +295,8 @@ void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
 
 void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, IssuedEntries what)
 {
-    m_engine.StartFromFileBatch(m_list, Settings());
+    if (m_due.StartList(m_list))
+        m_engine.StartBatch(BatchRun::FromFileBatch, Settings());
     m_status.Start(ListTotal(), NowMs());
     m_takeAwayShown.clear();
     m_silentWrite.reset();
@@ -365,8 +367,13 @@ SeriesTick CBatchSeries::Tick()
         return tick;
     if (m_reserveDue && run != BatchRun::None && !ReserveDue(tick))
         return tick;
-    const std::string due = run == BatchRun::ContinuousBatch ? m_kind.Recorded(m_engine.CurrentIdentity()).hex : "";
-    TickResult result = m_engine.Tick(due);
+    TickResult result;
+    if (run == BatchRun::ContinuousBatch)
+        result = m_engine.Tick(m_due.Identity(), m_kind.Recorded(m_due.Identity()).hex);
+    else if (run == BatchRun::FromFileBatch)
+        result = m_engine.Tick(m_due.Identity(), m_due.Entry(), m_due.LastEntry());
+    else
+        result = m_engine.Tick();
     if (MayHaveWritten(result.outcome))
         m_unwritten.reset();
     if (result.answered)
@@ -402,7 +409,7 @@ bool CBatchSeries::ReserveDue(SeriesTick& tick)
 {
     const bool list = m_engine.Run() == BatchRun::FromFileBatch;
     for (;;) {
-        if (list && m_listIssued[m_engine.ListPosition()]) {
+        if (list && m_listIssued[m_due.Position()]) {
             if (m_writeIssued)
                 return OverrideDue(tick);
             if (!SkipDue(tick))
@@ -418,7 +425,7 @@ bool CBatchSeries::ReserveDue(SeriesTick& tick)
             return true;
         case Reservation::Taken:
             if (list) {
-                const IdListEntry due = ListEntry(m_engine.ListPosition());
+                const IdListEntry due = ListEntry(m_due.Position());
                 const std::string line = std::to_string(due.line);
                 tick.lines.push_back(kEntrySkipped + due.text + "（第 " + line + " 行/line " + line + "）");
                 if (!SkipDue(tick))
@@ -451,17 +458,19 @@ bool CBatchSeries::OverrideDue(SeriesTick& tick)
 
 void CBatchSeries::PassOverDue(SeriesTick& tick)
 {
-    m_engine.PassOver();
-    tick.nextIdentity = m_engine.CurrentIdentity();
+    m_due.Next();
+    tick.nextIdentity = m_due.Identity();
 }
 
 bool CBatchSeries::SkipDue(SeriesTick& tick)
 {
     m_status.Skip();
-    const bool more = m_engine.NextListEntry();
-    tick.listPosition = static_cast<long long>(m_engine.ListPosition());
-    if (!more)
+    const bool more = m_due.Next();
+    tick.listPosition = static_cast<long long>(m_due.Position());
+    if (!more) {
+        m_engine.Stop();
         FinishList(tick);
+    }
     return more;
 }
 
@@ -501,7 +510,7 @@ void CBatchSeries::AskToTakeAway(const TickResult& result, SeriesTick& tick)
 bool CBatchSeries::SettleUnverified(const TickResult& result, SeriesTick& tick)
 {
     if (result.outcome == TickOutcome::ReadBackFailed) {
-        if (!result.answered && m_silentWrite == m_engine.CurrentIdentity()) {
+        if (!result.answered && m_silentWrite == m_due.Identity()) {
             m_engine.ForgetUnverifiedTag();
             return true;
         }
@@ -542,7 +551,7 @@ bool CBatchSeries::NoteUnverified(SeriesTick& tick)
 {
     const LedgerEntry entry = std::move(*m_unverified);
     m_unverified.reset();
-    const IdentityBytes identity = m_engine.CurrentIdentity();
+    const IdentityBytes identity = m_due.Identity();
     if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry)) {
         StopOnRecordFailure(*failure, &identity, tick);
         return false;
@@ -570,9 +579,9 @@ void CBatchSeries::TickContinuousBatch(TickResult& result, SeriesTick& tick)
 {
     if (result.outcome != TickOutcome::Counted)
         return;
-    tick.nextIdentity = m_engine.CurrentIdentity();
-    if (const std::optional<LedgerFailure> failure =
-            RecordTag(CountedTagEntry(m_kind, BatchRun::ContinuousBatch, result), EntryState::Counted)) {
+    m_due.Next();
+    tick.nextIdentity = m_due.Identity();
+    if (const std::optional<LedgerFailure> failure = RecordTag(CountedTagEntry(m_kind, result), EntryState::Counted)) {
         StopOnRecordFailure(*failure, &result.written, tick);
         return;
     }
@@ -586,16 +595,18 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
     tick.tagRead = std::move(result.readBuffer);
     if (result.outcome != TickOutcome::Counted && result.outcome != TickOutcome::ListFinished)
         return;
-    LedgerEntry entry = CountedTagEntry(m_kind, BatchRun::FromFileBatch, result);
+    const std::size_t counted = m_due.Position();
+    m_due.Next();
+    LedgerEntry entry = CountedTagEntry(m_kind, result, static_cast<long long>(counted) + 1);
     entry.listFile = m_listName;
-    entry.listLine = m_listLines.at(static_cast<std::size_t>(result.listEntry - 1));
+    entry.listLine = m_listLines.at(counted);
     if (const std::optional<LedgerFailure> failure = RecordTag(std::move(entry), EntryState::Counted)) {
         StopOnRecordFailure(*failure, &result.written, tick);
         return;
     }
     m_status.Count(m_kind.Recorded(result.written).hex, NowMs());
     tick.lines.insert(tick.lines.end(), result.lines.begin(), result.lines.end());
-    tick.listPosition = static_cast<long long>(m_engine.ListPosition());
+    tick.listPosition = static_cast<long long>(m_due.Position());
     if (result.outcome == TickOutcome::ListFinished)
         FinishList(tick);
     else

@@ -1,5 +1,6 @@
 #pragma once
 #include "batch/BatchEngine.h"
+#include "batch/DueIdentity.h"
 #include "batch/FinishedOnLedger.h"
 #include "batch/IdList.h"
 #include "batch/IdentityKind.h"
@@ -137,6 +138,8 @@ public:
     SeriesTick Tick();
 
     BatchRun Run() const { return m_engine.Run(); }
+    // The identity a batch writes next.
+    const IdentityBytes& DueIdentity() const { return m_due.Identity(); }
     // Where the batches stand: the last one's state, count, rate over the last minute, last
     // identity and list progress.
     SeriesStatus Status();
@@ -204,6 +207,7 @@ private:
     std::string m_listName; // the list file's name, as the record shows it
     std::vector<bool> m_listIssued; // by list position: issued when the running list batch started
     bool m_writeIssued = false;     // and the operator chose to write those again
+    CDueIdentity m_due;
     CBatchEngine m_engine;
     CSeriesStatus m_status;
 };

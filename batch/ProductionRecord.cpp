@@ -14,14 +14,13 @@ LedgerEntry WrittenTagEntry(const CIdentityKind& kind, const IdentityBytes& iden
     return entry;
 }
 
-LedgerEntry CountedTagEntry(const CIdentityKind& kind, BatchRun run, const TickResult& tick)
+LedgerEntry CountedTagEntry(const CIdentityKind& kind, const TickResult& tick, std::optional<long long> listEntry)
 {
     LedgerEntry entry = WrittenTagEntry(kind, tick.written);
     entry.counter = tick.tagCounter;
     if (tick.chip)
         entry.chipSerial = BytesToHexA(*tick.chip);
-    if (run == BatchRun::FromFileBatch)
-        entry.listEntry = tick.listEntry;
+    entry.listEntry = listEntry;
     return entry;
 }
 

@@ -3,6 +3,7 @@
 #include "batch/IdentityKind.h"
 #include "ledger/Ledger.h"
 
+#include <optional>
 #include <string_view>
 
 // The production record's entries of tags: one journal row (ledger/Journal.h) for every tag a
@@ -13,9 +14,10 @@
 LedgerEntry WrittenTagEntry(const CIdentityKind& kind, const IdentityBytes& identity);
 
 // The counted entry of a tag that a batch counted (a tick Counted or ListFinished) with the
-// page, identity, counter, list entry and chip serial filled; time, station, chip and list
-// file are the caller's.
-LedgerEntry CountedTagEntry(const CIdentityKind& kind, BatchRun run, const TickResult& tick);
+// page, identity, counter, list entry (a list's, from 1) and chip serial filled; time,
+// station, chip and list file are the caller's.
+LedgerEntry CountedTagEntry(const CIdentityKind& kind, const TickResult& tick,
+                            std::optional<long long> listEntry = std::nullopt);
 
 // The chip type as the chip type list shows it.
 std::string_view ChipTypeName(ChipType chip);

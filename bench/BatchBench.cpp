@@ -7,6 +7,7 @@
 //
 // Instructions per tag come from callgrind (bench/run-bench.sh).
 #include "batch/BatchEngine.h"
+#include "batch/DueIdentity.h"
 #include "batch/Em4001IdentityKind.h"
 #include "batch/IdList.h"
 #include "bench/MeasuredReader.h"
@@ -59,14 +60,17 @@ BatchFigures RunBatch(int tags, bool instant)
     CBatchEngine engine(reader, kind);
     WriteSettings settings;
     settings.chip = ChipType::T55x7;
-    engine.StartContinuousBatch({0x01, 0x00, 0x00, 0x00, 0x00}, settings, true);
+    CDueIdentity due(kind);
+    due.StartFrom({0x01, 0x00, 0x00, 0x00, 0x00}, true);
+    engine.StartBatch(BatchRun::ContinuousBatch, settings);
 
     measured::ResetReaderTime();
     BatchFigures figures;
     const long long tickLimit = 20LL * tags;
     while (engine.TagCounter() < tags && figures.ticks < tickLimit) {
         const auto start = Clock::now();
-        engine.Tick("0100000000");
+        if (engine.Tick(due.Identity(), "0100000000").outcome == TickOutcome::Counted)
+            due.Next();
         figures.tickTime += Clock::now() - start;
         ++figures.ticks;
     }

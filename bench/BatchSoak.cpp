@@ -479,7 +479,7 @@ void CSoak::RunSeries(CBatchSeries& series)
             m_stopWriteDue = false;
             ++m_figures.stopWrites;
             series.Stop();
-            PressWrite(series, series.Engine().CurrentIdentity());
+            PressWrite(series, series.DueIdentity());
         }
     }
 }

@@ -1,5 +1,5 @@
 #include "FakeEm4001Reader.h"
-#include "batch/BatchEngine.h"
+#include "tests/host/batch/DrivenEngine.h"
 #include "batch/Em4001IdentityKind.h"
 #include "reader/ReaderGate.h"
 
@@ -30,7 +30,7 @@ protected:
     ReaderEntryTable m_table = FakeEm4001Reader::Table(m_fake);
     CReaderGate m_gate{m_table};
     CEm4001IdentityKind m_kind;
-    CBatchEngine m_engine{m_gate, m_kind};
+    CDrivenEngine m_engine{m_gate, m_kind};
 
     Calls TakeCalls() { return std::exchange(m_fake.calls, {}); }
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The batch engine writing into the simulated reader's tags through the gate, as the
 // batch writer pages do.
-#include "batch/BatchEngine.h"
+#include "tests/host/batch/DrivenEngine.h"
 #include "reader/ReaderGate.h"
 #include "simulator/SimulatorControl.h"
 
@@ -24,5 +24,5 @@ protected:
 
     ReaderEntryTable m_table;
     CReaderGate m_gate{m_table};
-    CBatchEngine m_engine;
+    CDrivenEngine m_engine;
 };

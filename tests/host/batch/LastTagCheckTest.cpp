@@ -1,7 +1,7 @@
 // The tag just written, lying badly so that no probe reads it, is asked through the
 // chip's own reads before it could be taken for a blank tag and overwritten.
 #include "FakeEm4001Reader.h"
-#include "batch/BatchEngine.h"
+#include "tests/host/batch/DrivenEngine.h"
 #include "batch/Em4001IdentityKind.h"
 #include "batch/FinishedTags.h"
 #include "reader/ReaderGate.h"
@@ -45,7 +45,7 @@ protected:
     ReaderEntryTable m_table = FakeEm4001Reader::Table(m_fake, true);
     CReaderGate m_gate{m_table};
     CEm4001IdentityKind m_kind;
-    CBatchEngine m_engine{m_gate, m_kind};
+    CDrivenEngine m_engine{m_gate, m_kind};
 
     Calls TakeCalls() { return std::exchange(m_fake.calls, {}); }
 

@@ -23,7 +23,7 @@ TEST(ProductionRecord, ContinuousBatchRowOfAnEm4001IdHasNoCodesAndNoListEntry)
     tick.outcome = TickOutcome::Counted;
     tick.written = {0x01, 0x23, 0x45, 0x67, 0x89};
     tick.tagCounter = 12;
-    LedgerEntry entry = CountedTagEntry(kind, BatchRun::ContinuousBatch, tick);
+    LedgerEntry entry = CountedTagEntry(kind, tick);
     entry.time = kTime;
     entry.station = "STATION-7";
     entry.port = "COM3";
@@ -40,8 +40,7 @@ TEST(ProductionRecord, ListBatchRowOfAnAnimalIdCarriesItsCodesInDecimalAndTheEnt
     // National code 0123456789 (4886718345), country 0384 (900), both flags, user data ABCDEF.
     tick.written = kind.IdentityFromListEntry("01234567890384ABCDEF");
     tick.tagCounter = 3;
-    tick.listEntry = 5; // two entries before it were skipped
-    LedgerEntry entry = CountedTagEntry(kind, BatchRun::FromFileBatch, tick);
+    LedgerEntry entry = CountedTagEntry(kind, tick, 5); // two entries before it were skipped
     entry.time = kTime;
     entry.station = "牧场-1";
     entry.port = "COM0";
