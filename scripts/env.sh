@@ -5,6 +5,8 @@ KORVEL_PREFIX_NULL=$KORVEL_WINE_ROOT/null
 KORVEL_PREFIX_X11=$KORVEL_WINE_ROOT/x11
 # The HTTP library's header-only source, for the Windows builds of the overview (scripts/setup.sh).
 KORVEL_HTTPLIB_SOURCE=${KORVEL_HTTPLIB_SOURCE:-$HOME/.cache/korvel-httplib}
+# The embedded database's one-file source, for every build (scripts/setup.sh).
+KORVEL_SQLITE_SOURCE=${KORVEL_SQLITE_SOURCE:-$HOME/.cache/korvel-sqlite}
 WINE64=/usr/lib/wine/wine64
 WINESERVER64=/usr/lib/wine/wineserver64
 export WINEDEBUG=${WINEDEBUG:--all}

@@ -17,6 +17,8 @@ packages=(
   # The production overview: its HTTP and JSON libraries, the HTTP library's source for the
   # Windows builds, and the browser its page is tested in.
   libcpp-httplib-dev nlohmann-json3-dev dpkg-dev chromium curl
+  # The records folder's index: the embedded database's source is made into one file with tcl.
+  tcl make
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -48,6 +50,27 @@ if [ ! -f "$httplib_header" ]; then
   (cd "$work" && apt-get "${apt_source[@]}" source -qq "cpp-httplib=$version" >/dev/null 2>&1)
   mkdir -p "$KORVEL_HTTPLIB_SOURCE"
   cp "$work"/cpp-httplib-*/httplib.h "$httplib_header"
+fi
+
+# The records folder's index is an embedded database built into the program from its source,
+# the archive's version made into its one-file form, the same on Linux and both Windows builds.
+sqlite_source=$KORVEL_SQLITE_SOURCE/sqlite3.c
+if [ ! -f "$sqlite_source" ]; then
+  echo "setup: fetching the embedded database's source"
+  sqlite_work=$(mktemp -d)
+  chmod 755 "$sqlite_work"
+  trap 'rm -rf "${work:-}" "$sqlite_work"' EXIT
+  printf 'deb-src http://deb.debian.org/debian bookworm main\ndeb-src http://deb.debian.org/debian-security bookworm-security main\n' \
+    > "$sqlite_work/sources.list"
+  mkdir -p "$sqlite_work/lists/partial"
+  apt_source=(-o "Dir::Etc::SourceList=$sqlite_work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+              -o "Dir::State::Lists=$sqlite_work/lists")
+  apt-get "${apt_source[@]}" update -qq
+  (cd "$sqlite_work" && apt-get "${apt_source[@]}" source -qq sqlite3 >/dev/null 2>&1)
+  mkdir -p "$sqlite_work/build"
+  (cd "$sqlite_work/build" && "$sqlite_work"/sqlite3-*/configure --disable-tcl >/dev/null && make sqlite3.c >/dev/null)
+  mkdir -p "$KORVEL_SQLITE_SOURCE"
+  cp "$sqlite_work/build/sqlite3.c" "$sqlite_work/build/sqlite3.h" "$KORVEL_SQLITE_SOURCE/"
 fi
 
 stamp_version=1
