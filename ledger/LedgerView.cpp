@@ -1,23 +1,10 @@
 #include "ledger/LedgerView.h"
 
+#include "ledger/PackedIdentity.h"
+
 #include <algorithm>
 
 namespace {
-
-constexpr char kPacked = 1;
-constexpr char kRaw = 0;
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 bool Earlier(const RecordTime& a, const RecordTime& b)
 {
@@ -29,19 +16,10 @@ bool Earlier(const RecordTime& a, const RecordTime& b)
 
 } // namespace
 
-// The kind's number, then the identity: two digits to a byte when it is an even number
-// of hexadecimal digits (any case), as it is otherwise.
+// The kind's number, then the identity, packed.
 std::string CLedgerView::Key(std::uint32_t kind, std::string_view identity)
 {
-    std::string key{static_cast<char>(kind & 0xFF), static_cast<char>(kind >> 8)};
-    const bool packable = identity.size() % 2 == 0 &&
-                          std::all_of(identity.begin(), identity.end(), [](char c) { return HexValue(c) >= 0; });
-    if (!packable)
-        return key + kRaw + std::string(identity);
-    key += kPacked;
-    for (std::size_t i = 0; i < identity.size(); i += 2)
-        key += static_cast<char>(HexValue(identity[i]) << 4 | HexValue(identity[i + 1]));
-    return key;
+    return std::string{static_cast<char>(kind & 0xFF), static_cast<char>(kind >> 8)} + PackedIdentity(identity);
 }
 
 std::uint32_t CLedgerView::Intern(std::string_view text, std::uint32_t& hint)
@@ -122,15 +100,7 @@ LedgerEntry CLedgerView::Entry(const Identities::value_type& held) const
     entry.state = value.state;
     entry.kind = m_texts[value.kind];
     entry.page = entry.kind;
-    if (key[2] == kRaw) {
-        entry.identity = key.substr(3);
-    } else {
-        for (std::size_t i = 3; i < key.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(key[i]);
-            entry.identity += kHexDigits[byte >> 4];
-            entry.identity += kHexDigits[byte & 0xF];
-        }
-    }
+    entry.identity = UnpackedIdentity(std::string_view(key).substr(2));
     entry.time = value.time;
     entry.utcOffsetMinutes = value.utcOffsetMinutes;
     entry.station = m_texts[value.station];
