@@ -64,7 +64,7 @@ double PeakMegabytes()
 {
 #ifdef _WIN32
     PROCESS_MEMORY_COUNTERS counters{};
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    ::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
     return counters.PeakWorkingSetSize / 1e6;
 #else
     rusage usage{};
