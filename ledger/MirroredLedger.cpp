@@ -1,6 +1,7 @@
 #include "ledger/MirroredLedger.h"
 
 #include "ledger/OdbcLedger.h"
+#include "ledger/WaitedLedger.h"
 
 #include <algorithm>
 
@@ -58,10 +59,13 @@ std::optional<LedgerFailure> CMirroredLedger::LookupFailure() const
     return m_server->LookupFailure();
 }
 
-std::unique_ptr<CLedger> MakeLedger(std::string_view connection, std::unique_ptr<CLedger> recordsLedger)
+std::unique_ptr<CLedger> MakeLedger(std::string_view connection, std::unique_ptr<CLedger> recordsLedger, ServerWait wait)
 {
     if (connection.empty())
         return recordsLedger;
-    return std::make_unique<CMirroredLedger>(std::make_unique<COdbcLedger>(std::string(connection)),
-                                             std::move(recordsLedger));
+    auto connect = [connection = std::string(connection), timeout = wait.timeout] {
+        return std::make_unique<COdbcLedger>(connection, timeout);
+    };
+    auto server = std::make_unique<CWaitedLedger>(connect, ServerWhere(std::string(connection)), wait);
+    return std::make_unique<CMirroredLedger>(std::move(server), std::move(recordsLedger));
 }

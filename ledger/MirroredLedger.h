@@ -1,5 +1,6 @@
 #pragma once
 #include "ledger/Ledger.h"
+#include "ledger/LedgerWait.h"
 
 #include <memory>
 
@@ -27,5 +28,6 @@ private:
 
 // The ledger a series keeps: the records folder's (recordsLedger) when connection, the
 // settings file's [Ledger] Connection, is empty; otherwise the database server it names,
-// with recordsLedger as the station's copy.
-std::unique_ptr<CLedger> MakeLedger(std::string_view connection, std::unique_ptr<CLedger> recordsLedger);
+// waited on as wait says, with recordsLedger as the station's copy.
+std::unique_ptr<CLedger> MakeLedger(std::string_view connection, std::unique_ptr<CLedger> recordsLedger,
+                                    ServerWait wait = {});

@@ -9,9 +9,6 @@
 
 namespace {
 
-// How long a station waits for the server to answer a connection.
-constexpr SQLULEN kLoginTimeoutSeconds = 5;
-
 std::string Upper(std::string_view text)
 {
     std::string upper(text);
@@ -91,6 +88,21 @@ std::vector<ConnectionPair> ConnectionPairs(std::string_view connection, std::st
     return pairs;
 }
 
+// The PostgreSQL driver's TCP keepalives, so that a link that went silent fails the statement
+// waiting on it within about timeout and ten probes a second apart, not when TCP gives up
+// minutes later. A string that sets them keeps its own.
+std::string WithKeepalives(std::string_view connection, std::chrono::seconds timeout)
+{
+    std::string with(connection);
+    const std::string driver = Upper(ConnectionValue(connection, "DRIVER").value_or(""));
+    if (driver.find("POSTGRESQL") == std::string::npos || ConnectionValue(connection, "KEEPALIVETIME") ||
+        ConnectionValue(connection, "KEEPALIVEINTERVAL"))
+        return with;
+    if (!with.empty() && with.back() != ';')
+        with += ';';
+    return with + "KeepaliveTime=" + std::to_string(timeout.count()) + ";KeepaliveInterval=1";
+}
+
 } // namespace
 
 void HideText(std::string& text, const std::string& secret)
@@ -125,7 +137,7 @@ COdbcConnection::~COdbcConnection()
         SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
 }
 
-std::optional<OdbcError> COdbcConnection::Open(std::string_view connection)
+std::optional<OdbcError> COdbcConnection::Open(std::string_view connection, std::chrono::seconds timeout)
 {
     Close();
     // The driver echoes parts of a string it cannot read, its password included: such a
@@ -150,8 +162,11 @@ std::optional<OdbcError> COdbcConnection::Open(std::string_view connection)
         m_connection = SQL_NULL_HDBC;
         return Diagnostic(SQL_HANDLE_ENV, m_environment);
     }
-    SQLSetConnectAttr(m_connection, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
-    const std::u16string wide = Utf8ToUtf16(connection);
+    m_timeout = timeout;
+    const auto seconds = reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout.count()));
+    SQLSetConnectAttr(m_connection, SQL_ATTR_LOGIN_TIMEOUT, seconds, 0);
+    SQLSetConnectAttr(m_connection, SQL_ATTR_CONNECTION_TIMEOUT, seconds, 0);
+    const std::u16string wide = Utf8ToUtf16(WithKeepalives(connection, timeout));
     OdbcText text(wide.begin(), wide.end());
     // Some drivers change the process's locale while they connect: one connection at a time.
     static std::mutex connecting;

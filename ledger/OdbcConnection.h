@@ -1,6 +1,7 @@
 #pragma once
 #include "ledger/OdbcApi.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,11 +24,15 @@ public:
     COdbcConnection& operator=(const COdbcConnection&) = delete;
     ~COdbcConnection();
 
-    // Opens the connection, closing any open one first. Never asks the user anything.
-    std::optional<OdbcError> Open(std::string_view connection);
+    // Opens the connection, closing any open one first. Never asks the user anything. The
+    // driver gives up connecting, and each statement, after timeout (where it can), and a
+    // PostgreSQL driver checks an idle link from then on (TCP keepalives), unless the string
+    // says otherwise.
+    std::optional<OdbcError> Open(std::string_view connection, std::chrono::seconds timeout = std::chrono::seconds(5));
     void Close();
     bool IsOpen() const { return m_connection != SQL_NULL_HDBC; }
     SQLHDBC Handle() const { return m_connection; }
+    std::chrono::seconds Timeout() const { return m_timeout; }
 
     // The first diagnostic of a handle of this connection, with every secret of the
     // connection string taken out of its text.
@@ -37,6 +42,7 @@ private:
     SQLHENV m_environment = SQL_NULL_HENV;
     SQLHDBC m_connection = SQL_NULL_HDBC;
     std::vector<std::string> m_secrets; // the connection string and its password, as texts to hide
+    std::chrono::seconds m_timeout{5};
 };
 
 // The values of the connection string's keys, without braces; keys in any case.

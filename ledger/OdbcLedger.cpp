@@ -95,8 +95,9 @@ std::vector<OdbcValue> UpdateValues(const LedgerEntry& entry, std::string_view s
     return values;
 }
 
-// Where the box says the ledger is: the data source, or the server and its database.
-std::wstring WhereOf(const std::string& connection)
+} // namespace
+
+std::wstring ServerWhere(const std::string& connection)
 {
     if (auto source = ConnectionValue(connection, "DSN"))
         return Utf8ToWideText(*source);
@@ -105,6 +106,8 @@ std::wstring WhereOf(const std::string& connection)
         where += (where.empty() ? "" : "/") + *database;
     return where.empty() ? L"ledger database" : Utf8ToWideText(where);
 }
+
+namespace {
 
 // The table's key already holds the identity: the one refusal that means "issued elsewhere".
 // Any other refusal (a CHECK a DBA added, a column too narrow) is a failure like any other.
@@ -154,8 +157,8 @@ auto FirstRow(std::optional<LedgerEntry>& found)
 
 } // namespace
 
-COdbcLedger::COdbcLedger(std::string connection)
-    : m_connectionString(std::move(connection)), m_where(WhereOf(m_connectionString))
+COdbcLedger::COdbcLedger(std::string connection, std::chrono::seconds timeout)
+    : m_connectionString(std::move(connection)), m_timeout(timeout), m_where(ServerWhere(m_connectionString))
 {
 }
 
@@ -199,7 +202,7 @@ std::optional<LedgerFailure> COdbcLedger::Load()
     // connection then.
     if (m_connection.IsOpen() && !CheckTable())
         return std::nullopt;
-    std::optional<OdbcError> error = m_connection.Open(m_connectionString);
+    std::optional<OdbcError> error = m_connection.Open(m_connectionString, m_timeout);
     if (!error)
         error = CreateTableIfMissing();
     if (!error)

@@ -2,6 +2,7 @@
 #include "ledger/Ledger.h"
 #include "ledger/OdbcStatement.h"
 
+#include <chrono>
 #include <functional>
 #include <span>
 #include <string>
@@ -21,11 +22,14 @@ inline constexpr std::string_view kIssuedIdentityColumns =
     "list_line, list_file";
 inline constexpr int kIssuedIdentityColumnCount = 13;
 LedgerEntry EntryOfRow(COdbcStatement& statement);
+// Where a failure says the ledger is: the data source, or the server and its database.
+std::wstring ServerWhere(const std::string& connection);
 
 class COdbcLedger final : public CLedger {
 public:
     // connection: an ODBC connection string; it is kept for reconnecting, and shown nowhere.
-    explicit COdbcLedger(std::string connection);
+    // timeout: how long the driver may wait for the server, where it can be told.
+    explicit COdbcLedger(std::string connection, std::chrono::seconds timeout = std::chrono::seconds(5));
 
     // Connects (again, after a lost connection), creates the table when it is missing, and
     // checks that it can guard: its unique key, the account's rights.
@@ -55,6 +59,7 @@ private:
     LedgerFailure Failure(const OdbcError& error) const;
 
     std::string m_connectionString;
+    std::chrono::seconds m_timeout;
     std::wstring m_where; // the server or data source as the operator may see it
     mutable COdbcConnection m_connection;
     mutable std::optional<OdbcError> m_lookupFailure;

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr SQLULEN kQueryTimeoutSeconds = 10;
-
 OdbcText ToOdbcText(std::string_view text)
 {
     const std::u16string wide = Utf8ToUtf16(text);
@@ -20,7 +18,8 @@ COdbcStatement::COdbcStatement(const COdbcConnection& connection) : m_connection
         m_statement = SQL_NULL_HSTMT;
         return;
     }
-    SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(kQueryTimeoutSeconds), 0);
+    SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection.Timeout().count())), 0);
 }
 
 COdbcStatement::~COdbcStatement()

@@ -13,8 +13,8 @@
 using OdbcValue = std::variant<std::optional<long long>, std::string, RecordTime>;
 
 // One statement on an open connection: executed with its parameters, then its rows fetched
-// one at a time and their columns (from 1) read. A statement the server does not answer in
-// a few seconds fails.
+// one at a time and their columns (from 1) read. A statement the server does not answer
+// within the connection's timeout fails, where the driver can tell.
 class COdbcStatement {
 public:
     explicit COdbcStatement(const COdbcConnection& connection);

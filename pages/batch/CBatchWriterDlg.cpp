@@ -111,6 +111,7 @@ BOOL CBatchWriterDlg::OnInitDialog()
     m_editNewPassword.SetByteLimit(kPasswordBytes);
     ShowOptions();
     CreateStatusLine();
+    m_ledgerWait.Attach(m_statusLine, [this] { ShowStatus(); });
     return TRUE;
 }
 
@@ -297,6 +298,11 @@ bool CBatchWriterDlg::CanLeave(Leaving why)
     const auto running = [this] {
         return m_series.Run() == BatchRun::ContinuousBatch || m_series.Run() == BatchRun::FromFileBatch;
     };
+    // The page's handler waiting on the ledger server lies below: the call is given up first.
+    if (m_ledgerWait.Waiting()) {
+        m_ledgerWait.Stop();
+        return false;
+    }
     if (!running())
         return true;
     if (AppMessageBox(m_hWnd, kStopSeriesQuestion, nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -316,6 +322,12 @@ void CBatchWriterDlg::OnWriteToggle()
 {
     if (::GetTickCount64() - m_lastRunToggle < m_repeatPressMs) {
         CheckDlgButton(IDC_BATCH_WRITE, IsDlgButtonChecked(IDC_BATCH_WRITE) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+        return;
+    }
+    // A press while the ledger server is waited on gives the call up; a run then stops.
+    if (m_ledgerWait.Waiting()) {
+        PopUp(IDC_BATCH_WRITE);
+        m_ledgerWait.Stop();
         return;
     }
     // A stopped run's bar stays where the run stopped, as the status line's "n of N" does.
@@ -349,6 +361,7 @@ void CBatchWriterDlg::OnWriteToggle()
 // an input was refused.
 bool CBatchWriterDlg::StartBatch()
 {
+    m_ledgerWait.TakeStop();
     m_series.Engine().SetLastTagCheck(ReadSwitchSetting(L"Batch", L"LastTagCheck", true));
     const bool nextAfterUnverified = ReadTextSetting(L"Batch", L"AfterUnverified", L"same") == L"next";
     m_series.SetAfterUnverified(nextAfterUnverified ? AfterUnverified::NextIdentity : AfterUnverified::SameIdentity);
@@ -415,7 +428,7 @@ std::optional<std::wstring> CBatchWriterDlg::OpenSeriesLedger()
     }
     auto records = std::make_unique<CFileLedger>(m_records->ReadableFolder(), *m_records, KORVEL_VERSION_TEXT);
     const std::string connection = WideToUtf8(ReadTextSetting(L"Ledger", L"Connection", L""));
-    return m_series.OpenLedger(MakeLedger(connection, std::move(records)));
+    return m_series.OpenLedger(MakeLedger(connection, std::move(records), LedgerServerWait(m_ledgerWait)));
 }
 
 // An increasing batch offers the next identity not issued in place of an issued start; the
@@ -548,6 +561,10 @@ void CBatchWriterDlg::OnTimer(UINT_PTR id)
     const BatchRun run = m_series.Run();
     if (run == BatchRun::None || id != BatchTimerId(run) || m_bInTick)
         return;
+    if (m_ledgerWait.TakeStop()) { // Stop was pressed while the start waited on the ledger server
+        StopBatch(run);
+        return;
+    }
     m_bInTick = true;
     ShowTick(run, m_series.Tick());
     if (run != BatchRun::ContinuousRead)

@@ -8,6 +8,7 @@
 #include "framework/ProgressCtrl.h"
 #include "ledger/ComputerStation.h"
 #include "ledger/RecordFile.h"
+#include "pages/batch/PageLedgerWait.h"
 
 #include <array>
 #include <memory>
@@ -142,6 +143,7 @@ private:
     // A tick runs to its end before the next: a message box inside one does not start another.
     bool m_bInTick = false;
     HWND m_statusLine = nullptr;
+    CPageLedgerWait m_ledgerWait;
     CFont m_statusFont;
     ULONGLONG m_repeatPressMs = 500;
     ULONGLONG m_lastRunToggle = 0; // when a press last started or stopped a series
