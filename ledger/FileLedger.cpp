@@ -1,5 +1,6 @@
 #include "ledger/FileLedger.h"
 
+#include "ledger/Checksum.h"
 #include "ledger/Utf8Path.h"
 
 #include <algorithm>
@@ -42,15 +43,6 @@ bool SameReader(const LedgerEntry& a, const LedgerEntry& b)
 {
     return a.station == b.station && a.port == b.port;
 }
-
-// 64-bit FNV-1a, continued from hash over bytes.
-std::uint64_t Checksum(std::uint64_t hash, std::string_view bytes)
-{
-    for (const char c : bytes)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
-    return hash;
-}
-constexpr std::uint64_t kChecksumStart = 0xCBF29CE484222325ULL;
 
 void KeepTail(std::string& tail, std::string_view read)
 {
@@ -300,6 +292,11 @@ std::optional<LedgerFailure> CFileLedger::ReadFile(const Journal& journal, FileR
 
 void CFileLedger::Take(const LedgerEntry& entry)
 {
+    if (const LedgerEntry* recorded = m_watch.recorded; recorded && entry.state == recorded->state &&
+                                                        SameReader(entry, *recorded) && entry.run == recorded->run &&
+                                                        entry.time == recorded->time && entry.kind == recorded->kind &&
+                                                        entry.identity == recorded->identity)
+        m_watch.recordedRead = true;
     if (const LedgerEntry* reservation = m_watch.reservation;
         reservation && entry.kind == reservation->kind && SameDigits(entry.identity, reservation->identity)) {
         if (!SameReader(entry, *reservation))
@@ -345,11 +342,20 @@ std::optional<LedgerFailure> CFileLedger::Record(const LedgerEntry& entry)
     if (std::optional<LedgerFailure> failure = Append(entry))
         return failure;
     try {
-        CLedgerIndex& index = Index();
-        index.Begin();
-        index.Add(entry);
-        index.Commit();
+        // The row is read back from its file, so that the index knows which file holds it;
+        // a row not found there is known all the same, until the next Load reads everything.
+        m_watch = Watch{nullptr, &entry};
+        const bool read = !Refresh() && m_watch.recordedRead;
+        m_watch = Watch{};
+        if (!read) {
+            CLedgerIndex& index = Index();
+            index.Begin();
+            index.Add(entry);
+            index.Doubt();
+            index.Commit();
+        }
     } catch (const CSqliteError& error) {
+        m_watch = Watch{};
         m_index.reset();
         return IndexFailure(error);
     }

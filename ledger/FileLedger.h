@@ -58,11 +58,14 @@ private:
         bool primed = false; // the reader knows the file's columns
         CJournalReader reader;
     };
-    // What a reservation watches for while the files are read again after its row.
+    // What a reservation, or another row put on record, watches for while the files are
+    // read again after its row.
     struct Watch {
         const LedgerEntry* reservation = nullptr;
+        const LedgerEntry* recorded = nullptr;
         bool ownRowRead = false;
         bool otherStation = false;
+        bool recordedRead = false;
     };
     // Bytes read of the bytes a Load reads.
     struct Reading {

@@ -176,6 +176,15 @@ TEST_F(LedgerIndex, WhateverHappenedToTheIndexOrTheJournalsTheLedgerAnswersAsThe
          }},
         {"journal grown by another station", [&] { Write(Entry(EntryState::Counted, "0000000011", "B", 17)); }},
         {"journal deleted", [&] { fs::remove(File("A", 18)); }},
+        {"a row the ledger put in a journal since deleted",
+         [&] {
+             CPlainRecordFolder writer(m_folder);
+             CFileLedger ledger(m_folder, writer, "1.0.1", m_index);
+             ASSERT_EQ(ledger.Load(), std::nullopt);
+             ASSERT_EQ(ledger.Record(Entry(EntryState::Counted, "0000000009", "A", 19, 4)), std::nullopt);
+             EXPECT_TRUE(ledger.Find(kEm4001, "0000000009"));
+             fs::remove(File("A", 19));
+         }},
         {"journal with a line still being written", [&] { std::ofstream(File("B", 17), std::ios::app) << "2026-12-17T1"; }},
     };
     for (const auto& [what, meanwhile] : cases) {
