@@ -6,6 +6,7 @@
 #include "common/Utf8Text.h"
 #include "framework/AppMessageBox.h"
 #include "ledger/FileLedger.h"
+#include "ledger/LocalLedgerIndex.h"
 #include "ledger/MirroredLedger.h"
 #include "pages/batch/BatchPageControls.h"
 #include "reader/Connection.h"
@@ -58,6 +59,7 @@ constexpr wchar_t kRecordsFolderInUse[] = L"现在使用的记录文件夹/Recor
 constexpr wchar_t kMoveRecords[] =
     L"请将这些文件移到现在使用的记录文件夹，然后再写卡/Move those files into the records folder in use, then write again.";
 // How many issued entries the box names before it says there are more.
+constexpr wchar_t kReadingRecords[] = L"正在读取记录文件夹/Reading the records folder: ";
 constexpr std::size_t kNamedIssuedEntries = 5;
 
 std::wstring ClockText(const SYSTEMTIME& time)
@@ -426,9 +428,21 @@ std::optional<std::wstring> CBatchWriterDlg::OpenSeriesLedger()
             text.append(kRecordsElsewhere).append(folder).append(L"\n");
         return text.append(kRecordsFolderInUse).append(m_records->Folder()).append(L"\n").append(kMoveRecords);
     }
-    auto records = std::make_unique<CFileLedger>(m_records->ReadableFolder(), *m_records, KORVEL_VERSION_TEXT);
+    const std::wstring folder = m_records->ReadableFolder();
+    auto records = std::make_unique<CFileLedger>(folder, *m_records, KORVEL_VERSION_TEXT, LocalLedgerIndex(folder));
+    // Reading the journals afresh (the station's index made anew) may take a while.
+    records->OnProgress([this, shown = -1](std::uintmax_t read, std::uintmax_t total) mutable {
+        if (const int percent = static_cast<int>(100 * read / std::max<std::uintmax_t>(total, 1)); percent != shown) {
+            shown = percent;
+            ::SetWindowTextW(m_statusLine, (kReadingRecords + std::to_wstring(percent) + L"%").c_str());
+            ::UpdateWindow(m_statusLine);
+        }
+    });
     const std::string connection = WideToUtf8(ReadTextSetting(L"Ledger", L"Connection", L""));
-    return m_series.OpenLedger(MakeLedger(connection, std::move(records), LedgerServerWait(m_ledgerWait)));
+    std::optional<std::wstring> failure =
+        m_series.OpenLedger(MakeLedger(connection, std::move(records), LedgerServerWait(m_ledgerWait)));
+    ShowStatus();
+    return failure;
 }
 
 // An increasing batch offers the next identity not issued in place of an issued start; the
