@@ -19,6 +19,7 @@ constexpr wchar_t kLedgerNotRead[] = L"无法读取已发放的标识/The identi
 constexpr char kPassedOver[] = "标识已发放，跳过/Identity already issued, passed over: ";
 constexpr char kEntrySkipped[] = "条目已发放，跳过/Entry already issued, skipped: ";
 constexpr char kIssuedEntryWrittenAgain[] = "issued list entry written again";
+constexpr char kUnconfirmedLeft[] = "unconfirmed reservation left";
 constexpr char kTakeAway[] = "此标签已写好，请拿走/Tag already finished, take it away: ";
 constexpr char kSetAside[] = "已写入但未能校验，请将此标签放到一边/Written but not verified, set this tag aside: ";
 // Ticks in a row with nothing answering after which a tag whose read-back failed has left.
@@ -159,13 +160,17 @@ LedgerEntry CBatchSeries::Entry(const IdentityBytes& identity, EntryState state)
 
 LedgerEntry CBatchSeries::DueEntry(EntryState state) const
 {
-    LedgerEntry entry = WrittenTagEntry(m_kind, m_due.Identity());
-    if (m_engine.Run() == BatchRun::FromFileBatch) {
-        const std::size_t due = m_due.Position();
-        entry.listEntry = static_cast<long long>(due) + 1;
-        entry.listLine = m_listLines.at(due);
-        entry.listFile = m_listName;
-    }
+    if (m_engine.Run() == BatchRun::FromFileBatch)
+        return ListedEntry(m_due.Position(), state);
+    return Entry(m_due.Identity(), state);
+}
+
+LedgerEntry CBatchSeries::ListedEntry(std::size_t position, EntryState state) const
+{
+    LedgerEntry entry = WrittenTagEntry(m_kind, m_kind.IdentityFromListEntry(m_list.at(position)));
+    entry.listEntry = static_cast<long long>(position) + 1;
+    entry.listLine = m_listLines.at(position);
+    entry.listFile = m_listName;
     return Entry(std::move(entry), state);
 }
 
@@ -198,10 +203,38 @@ std::vector<std::size_t> CBatchSeries::IssuedListEntries() const
 {
     std::vector<std::size_t> issued;
     for (std::size_t position = 0; position < m_list.size(); ++position) {
-        if (Issued(m_kind.IdentityFromListEntry(m_list[position])))
+        const std::optional<LedgerEntry> entry = Issued(m_kind.IdentityFromListEntry(m_list[position]));
+        if (entry && entry->state != EntryState::Reserved)
             issued.push_back(position);
     }
     return issued;
+}
+
+std::vector<std::size_t> CBatchSeries::UnconfirmedListEntries() const
+{
+    std::vector<std::size_t> unconfirmed;
+    for (std::size_t position = 0; position < m_list.size(); ++position) {
+        if (Unconfirmed(m_kind.IdentityFromListEntry(m_list[position])))
+            unconfirmed.push_back(position);
+    }
+    return unconfirmed;
+}
+
+// A run keeps no reservation past its end: a clean stop releases it, a count or a failed
+// read-back follows it. One found between runs was left by a run that never ended.
+bool CBatchSeries::Unconfirmed(const IdentityBytes& identity) const
+{
+    const std::optional<LedgerEntry> entry = Issued(identity);
+    return entry && entry->state == EntryState::Reserved;
+}
+
+std::optional<std::wstring> CBatchSeries::LeaveUnconfirmed(const IdentityBytes& identity)
+{
+    LedgerEntry entry = Entry(identity, EntryState::WrittenNotVerified);
+    entry.note = kUnconfirmedLeft;
+    if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry))
+        return RecordFailureText(m_kind, nullptr, false, *failure);
+    return std::nullopt;
 }
 
 IdentityBytes CBatchSeries::NextNotIssued(IdentityBytes identity) const
@@ -280,7 +313,7 @@ void CBatchSeries::StartContinuousRead()
 }
 
 // The same identity on every tag is never reserved: the operator chose to repeat it.
-void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
+void CBatchSeries::StartContinuousBatch(const IdentityBytes& first, bool overridden)
 {
     m_due.StartFrom(first, m_options.increase);
     m_engine.StartBatch(BatchRun::ContinuousBatch, Settings());
@@ -290,10 +323,11 @@ void CBatchSeries::StartContinuousBatch(const IdentityBytes& first)
     m_unverified.reset();
     m_engine.SetRetryUntoldTag(m_afterUnverified == AfterUnverified::SameIdentity || !m_options.increase);
     BeginRun();
-    m_reserveDue = m_ledger && m_options.increase;
+    m_reserveDue = m_ledger && m_options.increase && !overridden;
 }
 
-void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, IssuedEntries what)
+void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, IssuedEntries what,
+                                  const std::vector<std::size_t>& unconfirmed, UnconfirmedEntries unconfirmedWhat)
 {
     if (m_due.StartList(m_list))
         m_engine.StartBatch(BatchRun::FromFileBatch, Settings());
@@ -303,10 +337,18 @@ void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, Issued
     m_unverified.reset();
     m_engine.SetRetryUntoldTag(m_afterUnverified == AfterUnverified::SameIdentity);
     BeginRun();
-    m_listIssued.assign(m_list.size(), false);
+    m_listPlan.assign(m_list.size(), EntryPlan::Reserve);
     for (const std::size_t position : issued)
-        m_listIssued.at(position) = true;
-    m_writeIssued = what == IssuedEntries::WriteAgain;
+        m_listPlan.at(position) = what == IssuedEntries::WriteAgain ? EntryPlan::WriteIssued : EntryPlan::Skip;
+    for (const std::size_t position : unconfirmed) {
+        m_listPlan.at(position) = unconfirmedWhat == UnconfirmedEntries::Write ? EntryPlan::WriteUnconfirmed : EntryPlan::Skip;
+        // A row that cannot be written stops nothing by itself: the entry stays unconfirmed.
+        if (m_ledger && unconfirmedWhat == UnconfirmedEntries::Leave) {
+            LedgerEntry entry = ListedEntry(position, EntryState::WrittenNotVerified);
+            entry.note = kUnconfirmedLeft;
+            m_ledger->Record(entry);
+        }
+    }
     m_reserveDue = m_ledger != nullptr;
 }
 
@@ -409,12 +451,17 @@ bool CBatchSeries::ReserveDue(SeriesTick& tick)
 {
     const bool list = m_engine.Run() == BatchRun::FromFileBatch;
     for (;;) {
-        if (list && m_listIssued[m_due.Position()]) {
-            if (m_writeIssued)
-                return OverrideDue(tick);
+        switch (list ? m_listPlan[m_due.Position()] : EntryPlan::Reserve) {
+        case EntryPlan::Skip:
             if (!SkipDue(tick))
                 return false;
             continue;
+        case EntryPlan::WriteIssued:
+            return OverrideDue(tick, kIssuedEntryWrittenAgain);
+        case EntryPlan::WriteUnconfirmed:
+            return OverrideDue(tick, kUnconfirmedWrittenNote);
+        case EntryPlan::Reserve:
+            break;
         }
         const LedgerEntry entry = DueEntry(EntryState::Reserved);
         std::optional<LedgerFailure> failure;
@@ -444,10 +491,10 @@ bool CBatchSeries::ReserveDue(SeriesTick& tick)
 
 // The ledger would refuse to reserve an identity it holds: the operator's override stands for
 // the reservation, and is kept before the write as the reservation is.
-bool CBatchSeries::OverrideDue(SeriesTick& tick)
+bool CBatchSeries::OverrideDue(SeriesTick& tick, const char* note)
 {
     LedgerEntry entry = DueEntry(EntryState::Override);
-    entry.note = kIssuedEntryWrittenAgain;
+    entry.note = note;
     if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry)) {
         StopOnRecordFailure(*failure, nullptr, tick);
         return false;

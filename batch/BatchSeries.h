@@ -68,8 +68,15 @@ struct SeriesTick {
     std::wstring failure;
 };
 
+// The note of the override that writes an unconfirmed identity.
+inline constexpr char kUnconfirmedWrittenNote[] = "unconfirmed reservation written";
+
 // What a list batch does with the entries the ledger held as issued when it started.
 enum class IssuedEntries { Skip, WriteAgain };
+// What a list batch does with its unconfirmed entries: reserved by a run that ended without a
+// stop (a power failure, a kill), no tag known to carry them or not. Left ones go on the ledger
+// as written but not verified (a tag may carry them), written ones with the operator's override.
+enum class UnconfirmedEntries { Leave, Write };
 
 // A production series of one batch writer page, without its window: the options and their
 // rules, the passwords, the ID list, the runs of the batch engine, and the ledger kept before
@@ -103,8 +110,16 @@ public:
     bool HasList() const { return !m_list.empty(); }
     long long ListTotal() const { return static_cast<long long>(m_list.size()); }
     IdListEntry ListEntry(std::size_t position) const { return {m_list.at(position), m_listLines.at(position)}; }
-    // The positions in the list of the entries the ledger holds as issued, in list order.
+    // The positions in the list of the entries the ledger holds as issued, in list order; the
+    // unconfirmed ones apart.
     std::vector<std::size_t> IssuedListEntries() const;
+    // The positions in the list of the entries whose reservation nothing followed.
+    std::vector<std::size_t> UnconfirmedListEntries() const;
+    // Whether the ledger holds identity reserved with nothing after: unconfirmed.
+    bool Unconfirmed(const IdentityBytes& identity) const;
+    // The operator leaves an unconfirmed identity: on the ledger as possibly on a tag; the error
+    // box's text when it cannot be.
+    std::optional<std::wstring> LeaveUnconfirmed(const IdentityBytes& identity);
 
     // The error box's text when the records folder cannot be kept, as failure says.
     std::wstring RecordNotKeptText(const LedgerFailure& failure) const;
@@ -125,11 +140,15 @@ public:
     std::optional<std::wstring> RecordSingleWrite(const IdentityBytes& identity);
 
     void StartContinuousRead();
-    void StartContinuousBatch(const IdentityBytes& first);
+    // overridden: the operator's override on the ledger stands for the first identity's reservation.
+    void StartContinuousBatch(const IdentityBytes& first, bool overridden = false);
     // Writes the list's entries in order, each reserved on the ledger before its first write;
     // one issued elsewhere meanwhile is skipped with a line. issued (IssuedListEntries) are
-    // skipped without a line, or written again with the operator's override on the ledger.
-    void StartListBatch(const std::vector<std::size_t>& issued = {}, IssuedEntries what = IssuedEntries::Skip);
+    // skipped without a line, or written again with the operator's override on the ledger;
+    // unconfirmed (UnconfirmedListEntries) left, or written with the override.
+    void StartListBatch(const std::vector<std::size_t>& issued = {}, IssuedEntries what = IssuedEntries::Skip,
+                        const std::vector<std::size_t>& unconfirmed = {},
+                        UnconfirmedEntries unconfirmedWhat = UnconfirmedEntries::Leave);
     // Ends the run; a batch's end goes on the ledger with why it ended. The lines to show before
     // the stop's own: a tag whose read-back failed, still waiting to verify, is to be set aside.
     std::vector<std::string> Stop(StopReason reason = StopReason::Stop);
@@ -164,7 +183,7 @@ private:
     // false when the run stopped or finished.
     bool ReserveDue(SeriesTick& tick);
     // A list entry the operator chose to write again; false when the run stopped.
-    bool OverrideDue(SeriesTick& tick);
+    bool OverrideDue(SeriesTick& tick, const char* note);
     // An increasing batch: the identity due is not written, the next one is due.
     void PassOverDue(SeriesTick& tick);
     // The list entry due is done without a tag; false when it was the last.
@@ -174,6 +193,8 @@ private:
     LedgerEntry Entry(const IdentityBytes& identity, EntryState state) const;
     // The entry of the identity due, with its list entry in a list batch.
     LedgerEntry DueEntry(EntryState state) const;
+    // The entry of the list's entry at position, with its list columns.
+    LedgerEntry ListedEntry(std::size_t position, EntryState state) const;
     LedgerEntry Entry(LedgerEntry entry, EntryState state) const;
     // A batch's start and end on the ledger, so that an interrupted run can be told from a finished one.
     void BeginRun();
@@ -205,8 +226,10 @@ private:
     std::vector<std::string> m_list;
     std::vector<long long> m_listLines; // the file's line number of each entry of m_list
     std::string m_listName; // the list file's name, as the record shows it
-    std::vector<bool> m_listIssued; // by list position: issued when the running list batch started
-    bool m_writeIssued = false;     // and the operator chose to write those again
+    // What the running list batch does with each entry, by list position, as the operator chose
+    // for the entries issued or unconfirmed when it started.
+    enum class EntryPlan { Reserve, Skip, WriteIssued, WriteUnconfirmed };
+    std::vector<EntryPlan> m_listPlan;
     CDueIdentity m_due;
     CBatchEngine m_engine;
     CSeriesStatus m_status;

@@ -279,6 +279,10 @@ private:
     CFixedStation m_station{"SOAK", "COM3"}; // the station that stamps the series' entries
     std::vector<Removal> m_removals;
     long long m_unverified = 0;
+    bool m_powerCutBefore = false;      // the last series ended in a power failure
+    long long m_unconfirmedAfterStop = 0; // Writes after a clean stop that found an unconfirmed identity
+    int m_unverifiedTag = 0;            // the tag of the last write whose read-back failed
+    std::set<int> m_setAsideTags;       // the tags the operator was told to set aside
     int m_operatorRate = 5;            // the encoder rate the operator chose
     long long m_encoderLeftSwitched = 0;
     SoakFigures m_figures;
@@ -423,6 +427,7 @@ void CSoak::Produce(CReaderGate& reader)
             RunSeries(series);
             series.Stop();
         } catch (const PowerCut&) {
+            m_powerCutBefore = true;
             NoteRemoval();
             ++m_figures.powerCuts;
             SchedulePowerCut();
@@ -458,14 +463,25 @@ void CSoak::Start(CBatchSeries& series)
     PressWrite(series, FirstIdentity(m_setup.identity));
 }
 
-// Write pressed with the identity the field shows. The page's box offers the next identity not
-// issued, or to skip the list's entries issued before, and the operator takes the offer.
+// Write pressed with the identity the field shows. The page's boxes offer to leave what a power
+// failure left unconfirmed, the next identity not issued, or to skip the list's entries issued
+// before, and the operator takes the offers.
 void CSoak::PressWrite(CBatchSeries& series, const IdentityBytes& shown)
 {
-    if (m_setup.list)
-        series.StartListBatch(series.IssuedListEntries(), IssuedEntries::Skip);
-    else
-        series.StartContinuousBatch(series.NextNotIssued(shown));
+    if (m_setup.list) {
+        const std::vector<std::size_t> unconfirmed = series.UnconfirmedListEntries();
+        if (!std::exchange(m_powerCutBefore, false) && !unconfirmed.empty())
+            ++m_unconfirmedAfterStop;
+        series.StartListBatch(series.IssuedListEntries(), IssuedEntries::Skip, unconfirmed, UnconfirmedEntries::Leave);
+        return;
+    }
+    const bool afterPowerCut = std::exchange(m_powerCutBefore, false);
+    if (series.Unconfirmed(shown)) {
+        if (!afterPowerCut)
+            ++m_unconfirmedAfterStop;
+        series.LeaveUnconfirmed(shown);
+    }
+    series.StartContinuousBatch(series.NextNotIssued(shown));
 }
 
 void CSoak::RunSeries(CBatchSeries& series)
@@ -491,6 +507,14 @@ void CSoak::OnTickDone(const SeriesTick& tick)
         ++m_encoderLeftSwitched;
     if (tick.outcome == TickOutcome::Unanswered)
         ++m_figures.unansweredTicks;
+    if (tick.outcome == TickOutcome::ReadBackFailed) {
+        const auto write = std::find_if(g_tickEvents.rbegin(), g_tickEvents.rend(), [](const ReaderEvent& e) { return e.write; });
+        if (write != g_tickEvents.rend())
+            m_unverifiedTag = write->tag;
+    }
+    for (const std::string& line : tick.lines)
+        if (line.find("set this tag aside") != std::string::npos)
+            m_setAsideTags.insert(m_unverifiedTag);
     if (tick.end == SeriesEnd::ListFinished)
         m_listFinished = true;
     if (tick.outcome == TickOutcome::Counted || tick.outcome == TickOutcome::ListFinished) {
@@ -545,7 +569,9 @@ void CSoak::Check()
     std::set<IdentityBytes> countedIds;
     long long countedTwice = 0;
     long long notOnTheirTag = 0;
+    long long countedSetAside = 0;
     for (const Count& count : m_counts) {
+        countedSetAside += m_setAsideTags.count(count.tag) > 0;
         if (!countedTags.insert(count.tag).second)
             ++countedTwice;
         countedIds.insert(count.identity);
@@ -605,6 +631,10 @@ void CSoak::Check()
         {"tags taken away mid-write carry nothing readable, the identity then due or what they read as before",
          removedOther},
         {"the production record equal to the counted lines", recordDiffers},
+        {"no tag set aside that was counted", countedSetAside},
+        {"nothing unconfirmed at a Write after a clean stop (after a power failure, every unconfirmed identity "
+         "named and left on record)",
+         m_unconfirmedAfterStop},
         {"the operator's encoder setting in place after every tick whose last setting the reader took, and "
          "after the batch stops",
          m_encoderLeftSwitched},

@@ -58,6 +58,18 @@ constexpr wchar_t kRecordsElsewhere[] =
 constexpr wchar_t kRecordsFolderInUse[] = L"现在使用的记录文件夹/Records folder in use: ";
 constexpr wchar_t kMoveRecords[] =
     L"请将这些文件移到现在使用的记录文件夹，然后再写卡/Move those files into the records folder in use, then write again.";
+constexpr wchar_t kUnconfirmedEntries[] = L"清单中未确认的条目（已预留，程序随后中断，不知是否已写到标签上）/"
+                                         L"Unconfirmed entries of the list (reserved, then the program was interrupted: "
+                                         L"a tag may carry them or not): ";
+constexpr wchar_t kUnconfirmedEntriesChoice[] =
+    L"是：写入这些条目（记录为覆盖）；否：不写（记录为已放弃）；取消：不开始/"
+    L"Yes: write them (an override on record); No: leave them (on record as left); Cancel: start nothing";
+constexpr wchar_t kUnconfirmedIdentity[] = L"此标识已预留但未确认（程序随后中断，不知是否已写到标签上）/"
+                                          L"This identity was reserved but never confirmed (the program was "
+                                          L"interrupted: a tag may carry it or not): ";
+constexpr wchar_t kUnconfirmedIdentityChoice[] =
+    L"是：写入此标识（记录为覆盖）；否：不写（记录为已放弃）；取消：不开始/"
+    L"Yes: write it (an override on record); No: leave it (on record as left); Cancel: start nothing";
 // How many issued entries the box names before it says there are more.
 constexpr wchar_t kReadingRecords[] = L"正在读取记录文件夹/Reading the records folder: ";
 constexpr std::size_t kNamedIssuedEntries = 5;
@@ -369,17 +381,22 @@ bool CBatchWriterDlg::StartBatch()
     m_series.SetAfterUnverified(nextAfterUnverified ? AfterUnverified::NextIdentity : AfterUnverified::SameIdentity);
     if (m_series.Options().continuous) {
         std::optional<IdentityBytes> first = CaptureContinuousInputs();
-        if (!first || !AcceptIdentity(*first) || !OpenLedger() || !ConfirmIssuedStart(*first))
+        bool overridden = false;
+        if (!first || !AcceptIdentity(*first) || !OpenLedger() || !ConfirmIssuedStart(*first, overridden))
             return false;
-        m_series.StartContinuousBatch(*first);
+        m_series.StartContinuousBatch(*first, overridden);
     } else {
         if (!CaptureFromFileInputs() || !OpenLedger())
+            return false;
+        const std::vector<std::size_t> unconfirmed = m_series.UnconfirmedListEntries();
+        const std::optional<UnconfirmedEntries> unconfirmedWhat = AskAboutUnconfirmedEntries(unconfirmed);
+        if (!unconfirmedWhat)
             return false;
         const std::vector<std::size_t> issued = m_series.IssuedListEntries();
         const std::optional<IssuedEntries> what = AskAboutIssuedEntries(issued);
         if (!what)
             return false;
-        m_series.StartListBatch(issued, *what);
+        m_series.StartListBatch(issued, *what, unconfirmed, *unconfirmedWhat);
     }
     EnableBatchRunControls(m_hWnd, false, m_series.Options().chip);
     SetTimer(BatchTimerId(m_series.Run()), BatchTimerInterval(m_series.Run()));
@@ -447,11 +464,13 @@ std::optional<std::wstring> CBatchWriterDlg::OpenSeriesLedger()
 
 // An increasing batch offers the next identity not issued in place of an issued start; the
 // same identity on every tag is written again only when the operator says so.
-bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first)
+bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first, bool& overridden)
 {
     const std::optional<LedgerEntry> issued = m_series.Issued(first);
     if (!issued)
         return true;
+    if (issued->state == EntryState::Reserved)
+        return ConfirmUnconfirmedStart(first, *issued, overridden);
     std::wstring question = IssuedText(*issued);
     if (!m_series.Options().increase) {
         question.append(L"\n").append(kWriteSameAnyway);
@@ -470,6 +489,64 @@ bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first)
     first = next;
     FillSilently([&] { ShowNextIdentity(first); });
     return true;
+}
+
+// An identity a run reserved and never confirmed (a power failure, a kill) may be on a tag or
+// not: written at Yes with the override on the ledger; left at No, on the ledger as possibly on
+// a tag, and an increasing batch starts from the next identity not issued.
+bool CBatchWriterDlg::ConfirmUnconfirmedStart(IdentityBytes& first, const LedgerEntry& reserved, bool& overridden)
+{
+    std::wstring question = kUnconfirmedIdentity + Utf8ToWide(reserved.identity);
+    question.append(L"\n").append(kIssuedWhen).append(WhenText(reserved.time));
+    question.append(L"\n").append(kWhereLabel).append(Utf8ToWide(reserved.station + " " + reserved.port));
+    question.append(L"\n").append(kUnconfirmedIdentityChoice);
+    std::optional<std::wstring> failure;
+    switch (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        failure = m_series.RecordOverride(first, kUnconfirmedWrittenNote);
+        overridden = true;
+        break;
+    case IDNO:
+        failure = m_series.LeaveUnconfirmed(first);
+        if (!failure && !m_series.Options().increase)
+            return false;
+        first = m_series.NextNotIssued(first);
+        FillSilently([&] { ShowNextIdentity(first); });
+        break;
+    default:
+        return false;
+    }
+    if (failure)
+        ShowError(*failure);
+    return !failure;
+}
+
+// The entries a run reserved and never confirmed are named with when and where: written at
+// Yes, each with the override on the ledger; left at No, on the ledger as possibly on a tag.
+std::optional<UnconfirmedEntries> CBatchWriterDlg::AskAboutUnconfirmedEntries(const std::vector<std::size_t>& unconfirmed)
+{
+    if (unconfirmed.empty())
+        return UnconfirmedEntries::Leave;
+    std::wstring question = kUnconfirmedEntries + std::to_wstring(unconfirmed.size());
+    for (std::size_t i = 0; i < std::min(unconfirmed.size(), kNamedIssuedEntries); ++i) {
+        const IdListEntry entry = m_series.ListEntry(unconfirmed[i]);
+        const std::wstring line = std::to_wstring(entry.line);
+        question.append(L"\n第 " + line + L" 行/Line " + line + L": ").append(Utf8ToWide(entry.text));
+        if (const std::optional<LedgerEntry> reserved = m_series.Issued(m_kind->IdentityFromListEntry(entry.text)))
+            question.append(L"  ").append(WhenText(reserved->time)).append(L"  ").append(
+                Utf8ToWide(reserved->station + " " + reserved->port));
+    }
+    if (unconfirmed.size() > kNamedIssuedEntries)
+        question.append(L"\n…");
+    question.append(L"\n").append(kUnconfirmedEntriesChoice);
+    switch (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        return UnconfirmedEntries::Write;
+    case IDNO:
+        return UnconfirmedEntries::Leave;
+    default:
+        return std::nullopt;
+    }
 }
 
 // A list that holds entries already issued (a run that stopped halfway, another station's)

@@ -105,7 +105,10 @@ private:
     bool StartBatch();
     bool OpenLedger();
     std::optional<std::wstring> OpenSeriesLedger();
-    bool ConfirmIssuedStart(IdentityBytes& first);
+    // overridden: the operator chose to write an identity reserved and never confirmed.
+    bool ConfirmIssuedStart(IdentityBytes& first, bool& overridden);
+    bool ConfirmUnconfirmedStart(IdentityBytes& first, const LedgerEntry& reserved, bool& overridden);
+    std::optional<UnconfirmedEntries> AskAboutUnconfirmedEntries(const std::vector<std::size_t>& unconfirmed);
     std::optional<IssuedEntries> AskAboutIssuedEntries(const std::vector<std::size_t>& issued);
     void SingleWrite();
     void ShowTick(BatchRun run, const SeriesTick& tick);

@@ -433,6 +433,58 @@ TEST_F(BatchSeriesTest, AListRunResumesAfterTheEntriesCountedBeforeARestart)
     EXPECT_EQ(status.listPosition, 4);
 }
 
+// A list run killed between two tags leaves the next entry reserved with nothing after it. Resumed,
+// that entry is unconfirmed, apart from the issued ones: the operator writes it (the override on
+// record) or leaves it (on record as possibly on a tag); either way the run finishes with no entry
+// on no tag unaccounted for.
+TEST_F(BatchSeriesTest, AListKilledBetweenTagsNamesItsUnconfirmedEntryWhenResumed)
+{
+    const std::string list = "0123456789\nAAAAAAAAAA\n0000000007\n00000000FF\n";
+    for (const UnconfirmedEntries what : {UnconfirmedEntries::Leave, UnconfirmedEntries::Write}) {
+        const bool write = what == UnconfirmedEntries::Write;
+        SCOPED_TRACE(write ? "write" : "leave");
+        CMemoryLedger kept; // the records folder, which outlives the program
+        {
+            CBatchSeries killed{m_gate, kKind, m_station, " data."};
+            LoadScenario("latency-scale = 0\nfeeder t5577 every=6 count=100\n");
+            ChooseList(killed, list);
+            ASSERT_EQ(killed.OpenLedger(std::make_unique<CLedgerRelay>(kept)), std::nullopt);
+            killed.StartListBatch();
+            for (int tick = 0; tick < 500; ++tick) {
+                killed.Tick();
+                const std::optional<LedgerEntry> third = kept.Find(kKind.RecordPageName(), "0000000007");
+                if (third && third->state == EntryState::Reserved)
+                    break;
+            }
+        } // killed: no stop, nothing released
+
+        LoadScenario("latency-scale = 0\nfeeder t5577 every=6 count=100\n");
+        CBatchSeries resumed{m_gate, kKind, m_station, " data."};
+        ChooseList(resumed, list);
+        ASSERT_EQ(resumed.OpenLedger(std::make_unique<CLedgerRelay>(kept)), std::nullopt);
+        const std::vector<std::size_t> unconfirmed = resumed.UnconfirmedListEntries();
+        EXPECT_EQ(unconfirmed, std::vector<std::size_t>{2});
+        EXPECT_EQ(resumed.IssuedListEntries(), (std::vector<std::size_t>{0, 1}));
+        resumed.StartListBatch(resumed.IssuedListEntries(), IssuedEntries::Skip, unconfirmed, what);
+        const std::vector<SeriesTick> ticks = RunTicks(resumed, 500);
+
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_EQ(ticks.back().end, SeriesEnd::ListFinished);
+        EXPECT_EQ(resumed.Status().state, SeriesState::Finished);
+        const std::optional<LedgerEntry> third = kept.Find(kKind.RecordPageName(), "0000000007");
+        ASSERT_TRUE(third.has_value());
+        EXPECT_EQ(third->state, write ? EntryState::Counted : EntryState::WrittenNotVerified);
+        EXPECT_EQ(third->listLine, 3);
+        EXPECT_EQ(kept.Find(kKind.RecordPageName(), "00000000FF")->state, EntryState::Counted);
+        const auto decision = std::find_if(kept.Entries().begin(), kept.Entries().end(), [](const LedgerEntry& entry) {
+            return entry.identity == "0000000007" && !entry.note.empty();
+        });
+        ASSERT_NE(decision, kept.Entries().end());
+        EXPECT_EQ(decision->note, write ? "unconfirmed reservation written" : "unconfirmed reservation left");
+        EXPECT_TRUE(resumed.UnconfirmedListEntries().empty());
+    }
+}
+
 // Entries another station issues during the run are skipped with a line naming them; when the
 // last one is, the list finishes without a tag.
 TEST_F(BatchSeriesTest, AListEntryIssuedElsewhereDuringTheRunIsSkippedWithItsLine)
