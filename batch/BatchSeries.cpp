@@ -249,10 +249,20 @@ std::wstring CBatchSeries::RecordNotKeptText(const LedgerFailure& failure) const
     return RecordFailureText(m_kind, nullptr, false, failure);
 }
 
-std::optional<std::wstring> CBatchSeries::RecordSingleWrite(const IdentityBytes& identity)
+Reservation CBatchSeries::ReserveSingleWrite(const IdentityBytes& identity, std::wstring& failureText)
 {
-    if (const std::optional<LedgerFailure> failure = RecordTag(WrittenTagEntry(m_kind, identity), EntryState::Counted))
-        return RecordFailureText(m_kind, &identity, false, *failure);
+    std::optional<LedgerFailure> failure;
+    const Reservation reservation = m_ledger->Reserve(Entry(identity, EntryState::Reserved), failure);
+    if (failure)
+        failureText = RecordFailureText(m_kind, nullptr, false, *failure);
+    return reservation;
+}
+
+std::optional<std::wstring> CBatchSeries::RecordSingleWrite(const IdentityBytes& identity, bool verified)
+{
+    const EntryState state = verified ? EntryState::Counted : EntryState::WrittenNotVerified;
+    if (const std::optional<LedgerFailure> failure = RecordTag(WrittenTagEntry(m_kind, identity), state))
+        return RecordFailureText(m_kind, verified ? &identity : nullptr, false, *failure);
     return std::nullopt;
 }
 

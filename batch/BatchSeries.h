@@ -135,9 +135,13 @@ public:
     // The operator chose to write identity although the ledger holds it as issued: the choice
     // goes on the ledger, note naming the warning overridden; the error box's text when it cannot.
     std::optional<std::wstring> RecordOverride(const IdentityBytes& identity, std::string_view note);
-    // A single write that verified goes on the ledger as counted; the error box's text when it
-    // did not.
-    std::optional<std::wstring> RecordSingleWrite(const IdentityBytes& identity);
+    // A single write reserves its identity before it writes: Taken when the ledger holds it as
+    // issued (the operator's override may then stand for the reservation); Failed with the error
+    // box's text in failureText.
+    Reservation ReserveSingleWrite(const IdentityBytes& identity, std::wstring& failureText);
+    // A single write goes on the ledger as counted when it verified, else as possibly on the tag;
+    // the error box's text when it did not.
+    std::optional<std::wstring> RecordSingleWrite(const IdentityBytes& identity, bool verified);
 
     void StartContinuousRead();
     // overridden: the operator's override on the ledger stands for the first identity's reservation.

@@ -70,6 +70,8 @@ constexpr wchar_t kUnconfirmedIdentity[] = L"此标识已预留但未确认（�
 constexpr wchar_t kUnconfirmedIdentityChoice[] =
     L"是：写入此标识（记录为覆盖）；否：不写（记录为已放弃）；取消：不开始/"
     L"Yes: write it (an override on record); No: leave it (on record as left); Cancel: start nothing";
+// The note of the override that writes an issued identity again.
+constexpr char kIssuedWrittenAgain[] = "issued identity written again";
 // How many issued entries the box names before it says there are more.
 constexpr wchar_t kReadingRecords[] = L"正在读取记录文件夹/Reading the records folder: ";
 constexpr std::size_t kNamedIssuedEntries = 5;
@@ -476,7 +478,7 @@ bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first, bool& overridden)
         question.append(L"\n").append(kWriteSameAnyway);
         if (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNO | MB_ICONWARNING) != IDYES)
             return false;
-        if (const std::optional<std::wstring> failure = m_series.RecordOverride(first, "issued identity written again")) {
+        if (const std::optional<std::wstring> failure = m_series.RecordOverride(first, kIssuedWrittenAgain)) {
             ShowError(*failure);
             return false;
         }
@@ -621,10 +623,8 @@ void CBatchWriterDlg::SingleWrite()
         return;
     }
     if (const std::optional<SingleWriteResult> write = WriteSingleTag()) {
-        if (write->status == 0) {
-            if (const std::optional<std::wstring> failure = m_series.RecordSingleWrite(write->identity))
-                ShowError(*failure);
-        }
+        if (const std::optional<std::wstring> failure = m_series.RecordSingleWrite(write->identity, write->status == 0))
+            ShowError(*failure);
         ShowTip(m_values.writeText);
         if (write->status == 0)
             ReportResult(0, kResultSuccess, m_values.writeText, kBatchSuccess);
@@ -633,6 +633,33 @@ void CBatchWriterDlg::SingleWrite()
         RefreshLog();
     }
     PopUp(IDC_BATCH_WRITE);
+}
+
+// The identity goes on the ledger before any tag carries it, as a batch's does. One issued before
+// is named with when and where; written anyway, the operator's override stands for its reservation.
+bool CBatchWriterDlg::ReserveSingleWrite(const IdentityBytes& identity)
+{
+    std::wstring failure;
+    switch (m_series.ReserveSingleWrite(identity, failure)) {
+    case Reservation::Reserved:
+        return true;
+    case Reservation::Failed:
+        ShowError(failure);
+        return false;
+    case Reservation::Taken:
+        break;
+    }
+    std::wstring question;
+    if (const std::optional<LedgerEntry> issued = m_series.Issued(identity))
+        question = IssuedText(*issued) + L"\n";
+    question += kWriteAnywayQuestion;
+    if (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNO | MB_ICONWARNING) != IDYES)
+        return false;
+    if (const std::optional<std::wstring> overrideFailure = m_series.RecordOverride(identity, kIssuedWrittenAgain)) {
+        ShowError(*overrideFailure);
+        return false;
+    }
+    return true;
 }
 
 void CBatchWriterDlg::StopBatch(BatchRun run, StopReason reason)

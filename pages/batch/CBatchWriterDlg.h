@@ -74,6 +74,9 @@ protected:
     // Takes the inputs of a single write and writes one tag with its read-back; nothing
     // when an input was refused (the warning is shown).
     virtual std::optional<SingleWriteResult> WriteSingleTag() = 0;
+    // A single write's identity reserved on the ledger, or one issued before written at the
+    // operator's word; false when nothing may be written (the box was shown).
+    bool ReserveSingleWrite(const IdentityBytes& identity);
     // Fills the identity fields from a whole read buffer of the page's kind. The
     // page's own fills never convert a decimal field (FillingFields).
     virtual void ShowTagRead(const unsigned char* buffer) = 0;

@@ -138,6 +138,8 @@ std::optional<CBatchWriterDlg::SingleWriteResult> CFormatAnimalDlg::WriteSingleT
             return std::nullopt;
         settings.login = true;
     }
+    if (!ReserveSingleWrite(record))
+        return std::nullopt;
     m_series.Engine().WriteToTag(record, settings);
     if (em4305 && options.changePassword) {
         std::array<unsigned char, 4> newPassword{};

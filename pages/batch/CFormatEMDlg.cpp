@@ -75,7 +75,7 @@ std::optional<IdentityBytes> CFormatEMDlg::CaptureContinuousInputs()
 std::optional<CBatchWriterDlg::SingleWriteResult> CFormatEMDlg::WriteSingleTag()
 {
     IdentityBytes id;
-    if (!CapturePasswords(kPasswordInput, kPasswordInput) || !CaptureId(id))
+    if (!CapturePasswords(kPasswordInput, kPasswordInput) || !CaptureId(id) || !ReserveSingleWrite(id))
         return std::nullopt;
     const int status = m_series.Engine().WriteOnce(id, m_series.Settings());
     return SingleWriteResult{status, id};

@@ -828,17 +828,22 @@ std::wstring ClockText(const SYSTEMTIME& time)
     return text;
 }
 
-// The box's text, as the records' latest entry of the start names its time (on this computer's
-// clock, UTC beside it) and station.
-std::wstring IssuedStartQuestion(const LedgerEntry& issued, const std::wstring& next)
+// When an entry was made, as the boxes show it: on this computer's clock, UTC beside it.
+std::wstring WhenText(const LedgerEntry& entry)
 {
-    const SYSTEMTIME utc{static_cast<WORD>(issued.time.year), static_cast<WORD>(issued.time.month), 0,
-                         static_cast<WORD>(issued.time.day), static_cast<WORD>(issued.time.hour),
-                         static_cast<WORD>(issued.time.minute), static_cast<WORD>(issued.time.second), 0};
+    const SYSTEMTIME utc{static_cast<WORD>(entry.time.year), static_cast<WORD>(entry.time.month), 0,
+                         static_cast<WORD>(entry.time.day), static_cast<WORD>(entry.time.hour),
+                         static_cast<WORD>(entry.time.minute), static_cast<WORD>(entry.time.second), 0};
     SYSTEMTIME local{};
     SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
-    return kIssuedAt + Widen(issued.identity) + L"\n时间/When: " + ClockText(local) + L" (UTC " + ClockText(utc) +
-           L")\n位置/Where: " + Widen(issued.station + " " + issued.port) + L"\n" + kStartFromNext + next;
+    return ClockText(local) + L" (UTC " + ClockText(utc) + L")";
+}
+
+// The box's text, as the records' latest entry of the start names its time and station.
+std::wstring IssuedStartQuestion(const LedgerEntry& issued, const std::wstring& next)
+{
+    return kIssuedAt + Widen(issued.identity) + L"\n时间/When: " + WhenText(issued) + L"\n位置/Where: " +
+           Widen(issued.station + " " + issued.port) + L"\n" + kStartFromNext + next;
 }
 
 // The EM4001 IDs the tags of every world carry at the end; an ID on two tags fails the step.
@@ -1126,10 +1131,14 @@ void KilledListResumes(const SScenarioContext& context)
     for (size_t i = issued; i < kEntries; ++i)
         if (records.Issued(entries[i]))
             Fail(L"records after the program ended", L"the list's first entries issued, the rest not", entries[i] + L" issued");
-    std::wstring question = L"清单中已发放的条目/Entries of the list already issued: " + std::to_wstring(issued);
-    for (size_t i = 0; i < std::min<size_t>(issued, 5); ++i)
+    // The entry reserved when the program was killed may or may not be on a tag: unconfirmed.
+    const std::optional<LedgerEntry> last = issued > 0 ? records.Issued(entries[issued - 1]) : std::nullopt;
+    const bool unconfirmed = last && last->state == EntryState::Reserved;
+    const size_t countedBefore = issued - (unconfirmed ? 1 : 0);
+    std::wstring question = L"清单中已发放的条目/Entries of the list already issued: " + std::to_wstring(countedBefore);
+    for (size_t i = 0; i < std::min<size_t>(countedBefore, 5); ++i)
         question += L"\n第 " + std::to_wstring(i + 1) + L" 行/Line " + std::to_wstring(i + 1) + L": " + entries[i];
-    question += std::wstring(issued > 5 ? L"\n…" : L"") + L"\n跳过这些条目？/Skip these entries?" +
+    question += std::wstring(countedBefore > 5 ? L"\n…" : L"") + L"\n跳过这些条目？/Skip these entries?" +
                 L"\n是：跳过；否：仍然写入；取消：不开始/Yes: skip them; No: write them anyway; Cancel: start nothing";
 
     CUiDriver ui(run);
@@ -1137,6 +1146,19 @@ void KilledListResumes(const SScenarioContext& context)
     ui.WaitForMainWindow();
     HWND page = openList(ui);
     ui.Click(ui.Control(page, kWriteToggle));
+    if (unconfirmed) {
+        const std::wstring line = std::to_wstring(issued);
+        ui.AnswerMessageBox(L"Leave the unconfirmed entry",
+                            L"清单中未确认的条目（已预留，程序随后中断，不知是否已写到标签上）/Unconfirmed entries of the "
+                            L"list (reserved, then the program was interrupted: a tag may carry them or not): 1\n第 " +
+                                line + L" 行/Line " + line + L": " + entries[issued - 1] + L"  " + WhenText(*last) + L"  " +
+                                Widen(last->station + " " + last->port) +
+                                L"\n是：写入这些条目（记录为覆盖）；否：不写（记录为已放弃）；取消：不开始/Yes: write them (an "
+                                L"override on record); No: leave them (on record as left); Cancel: start nothing",
+                            kAppTitle, IDNO);
+    } else {
+        Log(L"killed with no entry reserved: nothing unconfirmed");
+    }
     ui.AnswerMessageBox(L"Write the list again", question, kAppTitle, IDYES);
     HWND list = ui.Control(page, kMessages);
     std::vector<std::wstring> lines;

@@ -294,15 +294,32 @@ TEST_F(BatchSeriesTest, ACountShowsOnlyOnceOnRecordAndARecordFailureStopsTheRun)
 TEST_F(BatchSeriesTest, SingleWritesAndARecordThatCannotBeKeptAreReported)
 {
     ChooseChip(ChipType::HitagS, false, false);
-    EXPECT_EQ(m_series.RecordSingleWrite(kFirst), std::nullopt);
+    std::wstring failure;
+    EXPECT_EQ(m_series.ReserveSingleWrite(kFirst, failure), Reservation::Reserved);
+    EXPECT_EQ(m_ledger->Identities(EntryState::Reserved), std::vector<std::string>{"0100000000"}) << "before the write";
+    EXPECT_EQ(m_series.RecordSingleWrite(kFirst, true), std::nullopt);
     const std::vector<LedgerEntry> rows = m_ledger->Counted();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].chip, "HITAG_S");
     EXPECT_EQ(rows[0].counter, std::nullopt);
     EXPECT_EQ(rows[0].run, 0) << "outside a series";
 
+    // Counted, or counted at another station: refused, for the operator to decide.
+    EXPECT_EQ(m_series.ReserveSingleWrite(kFirst, failure), Reservation::Taken);
+    m_ledger->memory.Record(CountedElsewhere("0100000001"));
+    EXPECT_EQ(m_series.ReserveSingleWrite({0x01, 0x00, 0x00, 0x00, 0x01}, failure), Reservation::Taken);
+    // One that did not verify may be on its tag; written again here, it is not refused.
+    const IdentityBytes unverified{0x01, 0x00, 0x00, 0x00, 0x02};
+    EXPECT_EQ(m_series.ReserveSingleWrite(unverified, failure), Reservation::Reserved);
+    EXPECT_EQ(m_series.RecordSingleWrite(unverified, false), std::nullopt);
+    EXPECT_EQ(m_ledger->Identities(EntryState::WrittenNotVerified), std::vector<std::string>{"0100000002"});
+    EXPECT_EQ(m_series.ReserveSingleWrite(unverified, failure), Reservation::Reserved);
+
     m_ledger->failCountAt = 1;
-    EXPECT_NE(m_series.RecordSingleWrite(kFirst).value_or(L"").find(L"Tag just written: 0100000000"), std::wstring::npos);
+    EXPECT_NE(m_series.RecordSingleWrite(kFirst, true).value_or(L"").find(L"Tag just written: 0100000000"), std::wstring::npos);
+    m_ledger->reserveFailure = LedgerFailure{L"R:\\records", L"Access is denied."};
+    EXPECT_EQ(m_series.ReserveSingleWrite({0x01, 0x00, 0x00, 0x00, 0x03}, failure), Reservation::Failed);
+    EXPECT_NE(failure.find(L"没有写标签/No tag was written."), std::wstring::npos);
 
     const std::wstring notKept = m_series.RecordNotKeptText(LedgerFailure{L"R:\\records", L"Access is denied."});
     EXPECT_NE(notKept.find(L"没有写标签/No tag was written."), std::wstring::npos);

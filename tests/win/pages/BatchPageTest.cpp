@@ -120,7 +120,16 @@ TYPED_TEST(BatchPageTest, NonEm4305ChipsTurnThePasswordOptionsOffAndMakeNoEm4305
 
         this->reader->calls.clear();
         this->EnterIdentity();
+        // The identity the chip before took is issued: written again at the operator's word.
+        const bool again = chip != 1;
+        this->boxes.Clear();
+        if (again)
+            this->boxes.Answer(IDYES);
         this->Press(IDC_BATCH_WRITE);
+        ASSERT_EQ(this->boxes.Boxes().size(), again ? 1u : 0u);
+        if (again) {
+            EXPECT_TRUE(this->boxes.Boxes()[0].text.starts_with(L"此标识已发放/This identity was already issued: "));
+        }
 
         const std::vector<std::string> expected =
             em4305 ? std::vector<std::string>{"EM4305Login", writeEntry, "EM4305Write", "EM4305Write", TypeParam::kReadEntry, "SysBeep"}

@@ -45,12 +45,14 @@ TEST_F(FormatAnimalPageTest, SingleWriteTakesThePasswordsFromTheFieldsAsItWrites
     reader->calls.clear();
     ReportResult(0, kResultSuccess, L"before", L"before");
     SetText(IDC_BATCH_NEWPASSWORD, L"AABBCC");
+    boxes.Answer(IDYES); // the record written before is issued: written again at the operator's word
     boxes.Answer(IDOK);
     Press(IDC_BATCH_WRITE);
 
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, L"请输入8位16进制密码/please input 8 password in hex!");
-    EXPECT_EQ(boxes.Boxes()[0].caption, L"密码错误/Error password");
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_TRUE(boxes.Boxes()[0].text.starts_with(L"此标识已发放/This identity was already issued: ")) << boxes.Boxes()[0].text;
+    EXPECT_EQ(boxes.Boxes()[1].text, L"请输入8位16进制密码/please input 8 password in hex!");
+    EXPECT_EQ(boxes.Boxes()[1].caption, L"密码错误/Error password");
     EXPECT_EQ(reader->Entries(), (std::vector<std::string>{"EM4305Login", "WriteAnimalID"}));
     EXPECT_EQ(Log().Name(0), L"before");
     EXPECT_FALSE(Checked(IDC_BATCH_WRITE));

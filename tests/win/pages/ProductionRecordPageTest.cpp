@@ -195,19 +195,24 @@ TEST_F(EmRecordTest, EveryCountedTagAndVerifiedSingleWriteIsARowWithItsStation)
     reader->tag = kBlank;
     SetText(IDC_FMTEM_HEXID, L"ABCDEF0123");
     Press(IDC_BATCH_WRITE);
-    // A single write that does not verify is not on record.
+    // A single write that does not verify is not counted: it is on record as possibly on the tag.
     reader->writable = false;
     SetText(IDC_FMTEM_HEXID, L"0000000001");
     Press(IDC_BATCH_WRITE);
-
-    const std::vector<std::string> rows = Rows();
-    ASSERT_EQ(rows.size(), 4u);
+    std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_NE(rows.back().find(",EM4305,0000000001,"), std::string::npos) << rows.back();
+    EXPECT_TRUE(rows.back().ends_with(",written not verified,")) << rows.back();
+    rows.pop_back();
     const std::string today = IsoDate(RecordTimeNow());
     for (const std::string& row : rows) {
         EXPECT_EQ(row.substr(0, 11), today + "T");
         EXPECT_EQ(row.substr(23, 2), "Z,");
     }
-    EXPECT_EQ(RowsAfterTime(), (std::vector<std::string>{
+    std::vector<std::string> counted;
+    for (const std::string& row : rows)
+        counted.push_back(AfterTime(row));
+    EXPECT_EQ(counted, (std::vector<std::string>{
                                    Station() + "Write EM4001 Format,T55X7,0123456789,,,1,,",
                                    Station() + "Write EM4001 Format,T55X7,012345678A,,,2,,",
                                    Station() + "Write EM4001 Format,T55X7,012345678B,,,3,,",
@@ -429,8 +434,11 @@ TEST_F(EmRecordTest, EarlierFilesAreOnlyAppendedToAndAnEmptyOneGetsTheHeader)
     const std::string content = ReadFile(TodaysFile());
     ASSERT_TRUE(content.starts_with(earlier + "\r\n")) << content;
     ASSERT_TRUE(content.ends_with("\r\n"));
-    EXPECT_EQ(AfterTime(content.substr(earlier.size() + 2, content.size() - earlier.size() - 4)),
-              Station() + "Write EM4001 Format,EM4305,0123456789,,,,,");
+    // The single write's reservation, then its row.
+    const std::vector<std::string> appended = ::Lines(content.substr(earlier.size() + 2));
+    ASSERT_EQ(appended.size(), 2u);
+    EXPECT_TRUE(appended[0].ends_with(",reserved,")) << appended[0];
+    EXPECT_EQ(AfterTime(appended[1]), Station() + "Write EM4001 Format,EM4305,0123456789,,,,,");
 
     std::ofstream(TodaysFile(), std::ios::trunc);
     Press(IDC_BATCH_WRITE);
