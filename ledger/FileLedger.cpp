@@ -121,7 +121,7 @@ std::optional<LedgerFailure> CFileLedger::Load()
         try {
             return CatchUp(journals);
         } catch (const CSqliteError& error) {
-            m_index.reset();
+            DropIndex();
             m_files.clear();
             if (attempt > 0)
                 return IndexFailure(error);
@@ -140,7 +140,7 @@ std::optional<LedgerFailure> CFileLedger::CatchUp(const std::vector<Journal>& jo
     const std::u8string folder = m_folder.generic_u8string();
     const std::string folderName(folder.begin(), folder.end());
     if (!m_index)
-        m_index = std::make_unique<CLedgerIndex>(m_indexPath);
+        m_index = OpenIndex();
     std::map<std::string, FileRead> files;
     bool trusted = m_index->Complete(folderName);
     if (trusted) {
@@ -151,10 +151,14 @@ std::optional<LedgerFailure> CFileLedger::CatchUp(const std::vector<Journal>& jo
     }
     if (!trusted) {
         files.clear();
+        // An index another ledger shares cannot be made anew under it.
+        const bool shared = m_index.use_count() > 1;
         m_index.reset();
-        if (!m_indexPath.empty())
+        if (shared)
+            m_indexPath.clear();
+        else if (!m_indexPath.empty())
             CLedgerIndex::Remove(m_indexPath);
-        m_index = std::make_unique<CLedgerIndex>(m_indexPath);
+        m_index = OpenIndex();
         m_index->Start(folderName);
     }
     m_files = std::move(files);
@@ -331,7 +335,7 @@ Reservation CFileLedger::Reserve(const LedgerEntry& entry, std::optional<LedgerF
         return watch.otherStation ? Reservation::Taken : Reservation::Reserved;
     } catch (const CSqliteError& error) {
         m_watch = Watch{};
-        m_index.reset();
+        DropIndex();
         failure = IndexFailure(error);
         return Reservation::Failed;
     }
@@ -356,7 +360,7 @@ std::optional<LedgerFailure> CFileLedger::Record(const LedgerEntry& entry)
         }
     } catch (const CSqliteError& error) {
         m_watch = Watch{};
-        m_index.reset();
+        DropIndex();
         return IndexFailure(error);
     }
     return std::nullopt;
@@ -366,6 +370,26 @@ std::optional<LedgerFailure> CFileLedger::Append(const LedgerEntry& entry)
 {
     return m_writer.Append(JournalFileName(entry.time, entry.station, entry.port), JournalHeaderLine(),
                            JournalLine(entry, m_programVersion));
+}
+
+std::shared_ptr<CLedgerIndex> CFileLedger::OpenIndex() const
+{
+    if (m_indexPath.empty())
+        return std::make_shared<CLedgerIndex>(m_indexPath);
+    static std::map<fs::path, std::weak_ptr<CLedgerIndex>> open;
+    std::weak_ptr<CLedgerIndex>& known = open[m_indexPath];
+    if (std::shared_ptr<CLedgerIndex> index = known.lock(); index && !index->Abandoned())
+        return index;
+    auto index = std::make_shared<CLedgerIndex>(m_indexPath);
+    known = index;
+    return index;
+}
+
+void CFileLedger::DropIndex()
+{
+    if (m_index)
+        m_index->Abandon();
+    m_index.reset();
 }
 
 CLedgerIndex& CFileLedger::Index() const

@@ -24,7 +24,9 @@ public:
 
     // index: the file of the station's index of this folder, on the station's own disk
     // (never in a shared folder); made when missing. Empty: a private index, made at the
-    // first Load and gone with the ledger. So is the index when another ledger holds it.
+    // first Load and gone with the ledger. Ledgers of one process share an index (they are
+    // used from one thread); a ledger whose index another process holds, or that must make
+    // anew an index another ledger shares, keeps a private one.
     CFileLedger(std::filesystem::path folder, CRecordFolder& writer, std::string programVersion,
                 std::filesystem::path index = {});
     ~CFileLedger() override;
@@ -78,7 +80,9 @@ private:
     // Whether the index's files still hold what it read of them; their tails are kept meanwhile.
     std::optional<LedgerFailure> Verify(const std::vector<Journal>& journals, std::map<std::string, FileRead>& files,
                                         bool& trusted) const;
-    void Rebuild();
+    // The index at m_indexPath, shared with the other ledgers of the process that use it.
+    std::shared_ptr<CLedgerIndex> OpenIndex() const;
+    void DropIndex();
     // Reads what the files gained since they were last read.
     std::optional<LedgerFailure> Refresh();
     std::optional<LedgerFailure> ReadFile(const Journal& journal, FileRead& file, Reading* reading);
@@ -93,7 +97,7 @@ private:
     CRecordFolder& m_writer;
     const std::string m_programVersion;
     std::filesystem::path m_indexPath;
-    std::unique_ptr<CLedgerIndex> m_index;
+    std::shared_ptr<CLedgerIndex> m_index;
     std::map<std::string, FileRead> m_files; // by name
     Progress m_progress;
     Watch m_watch;

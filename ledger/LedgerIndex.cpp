@@ -2,6 +2,8 @@
 
 #include "ledger/PackedIdentity.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <bit>
 #include <system_error>
@@ -175,6 +177,13 @@ void CLedgerIndex::Commit()
         state.changed = false;
     }
     m_db->Execute("COMMIT");
+}
+
+void CLedgerIndex::Abandon()
+{
+    m_abandoned = true;
+    if (!::sqlite3_get_autocommit(m_db->Handle()))
+        ::sqlite3_exec(m_db->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 std::map<std::string, CLedgerIndex::JournalFile> CLedgerIndex::Files()

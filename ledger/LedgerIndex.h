@@ -46,6 +46,9 @@ public:
 
     void Begin();
     void Commit();
+    // Gives up a transaction a failure left open; the index is then no longer used.
+    void Abandon();
+    bool Abandoned() const { return m_abandoned; }
 
     // Every journal file read, by its name relative to the folder.
     std::map<std::string, JournalFile> Files();
@@ -88,6 +91,7 @@ private:
     std::vector<std::string> m_names;
     std::unordered_map<std::string, long long> m_nameIds;
     std::map<Reader, ReaderState> m_readers;
+    bool m_abandoned = false;
     struct Hints {
         long long station = -1, port = -1, kind = -1, chip = -1, listFile = -1;
     } m_hints;

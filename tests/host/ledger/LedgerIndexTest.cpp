@@ -216,16 +216,23 @@ TEST_F(LedgerIndex, AnIdentityInAnArchivedJournalIsStillNeverIssuedAgain)
     EXPECT_EQ(ledger.Find(kEm4001, "0000000002")->time, (RecordTime{2026, 12, 17, 10, 0, 0, 0}));
 }
 
-TEST_F(LedgerIndex, TwoLedgersOfOneStationBothAnswerWhileOneHoldsTheIndex)
+// Two pages of one station, each with the ledger of its last series.
+TEST_F(LedgerIndex, TwoLedgersOfOneStationShareItsIndexAndBothAnswer)
 {
+    Start();
     CPlainRecordFolder writer(m_folder);
     CFileLedger first(m_folder, writer, "1.0.1", m_index);
     ASSERT_EQ(first.Load(), std::nullopt);
     CFileLedger second(m_folder, writer, "1.0.1", m_index);
+    bool readAfresh = false;
+    second.OnProgress([&](std::uintmax_t, std::uintmax_t) { readAfresh = true; });
     ASSERT_EQ(second.Load(), std::nullopt);
+    EXPECT_FALSE(readAfresh);
     std::optional<LedgerFailure> failure;
     EXPECT_EQ(second.Reserve(Entry(EntryState::Reserved, "0000000020", "A", 19, 4), failure), Reservation::Reserved);
     EXPECT_EQ(first.Reserve(Entry(EntryState::Reserved, "0000000020", "B", 19, 4), failure), Reservation::Taken);
     EXPECT_EQ(Answers(first), Answers(second));
     EXPECT_EQ(Answers(first), Truth());
+    EXPECT_EQ(second.Load(), std::nullopt);
+    EXPECT_EQ(Answers(second), Truth());
 }
