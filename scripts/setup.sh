@@ -32,22 +32,28 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# Unpacks a source package of the distribution into a temporary folder ($work/<package>-<version>)
+# through a private list of source archives, leaving the machine's own lists as they are.
+work=$(mktemp -d)
+chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
+fetch_source() {
+  local package=$1
+  printf 'deb-src http://deb.debian.org/debian bookworm main\ndeb-src http://deb.debian.org/debian-security bookworm-security main\n' \
+    > "$work/sources.list"
+  mkdir -p "$work/lists/partial"
+  local apt_source=(-o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+                    -o "Dir::State::Lists=$work/lists")
+  [ -f "$work/lists/.updated" ] || { apt-get "${apt_source[@]}" update -qq && touch "$work/lists/.updated"; }
+  (cd "$work" && apt-get "${apt_source[@]}" source -qq "$package" >/dev/null 2>&1)
+}
+
 # The distribution builds the HTTP library for Linux alone, splitting its header from a shared
 # library; the Windows builds compile the same version from its source, kept in the cache.
 httplib_header=$KORVEL_HTTPLIB_SOURCE/httplib.h
 if [ ! -f "$httplib_header" ]; then
   echo "setup: fetching the HTTP library's source for the Windows builds"
-  work=$(mktemp -d)
-  chmod 755 "$work"
-  trap 'rm -rf "$work"' EXIT
-  printf 'deb-src http://deb.debian.org/debian bookworm main\ndeb-src http://deb.debian.org/debian-security bookworm-security main\n' \
-    > "$work/sources.list"
-  mkdir -p "$work/lists/partial"
-  apt_source=(-o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
-              -o "Dir::State::Lists=$work/lists")
-  apt-get "${apt_source[@]}" update -qq
-  version=$(dpkg-query -W -f='${Version}' libcpp-httplib-dev)
-  (cd "$work" && apt-get "${apt_source[@]}" source -qq "cpp-httplib=$version" >/dev/null 2>&1)
+  fetch_source "cpp-httplib=$(dpkg-query -W -f='${Version}' libcpp-httplib-dev)"
   mkdir -p "$KORVEL_HTTPLIB_SOURCE"
   cp "$work"/cpp-httplib-*/httplib.h "$httplib_header"
 fi
@@ -57,20 +63,11 @@ fi
 sqlite_source=$KORVEL_SQLITE_SOURCE/sqlite3.c
 if [ ! -f "$sqlite_source" ]; then
   echo "setup: fetching the embedded database's source"
-  sqlite_work=$(mktemp -d)
-  chmod 755 "$sqlite_work"
-  trap 'rm -rf "${work:-}" "$sqlite_work"' EXIT
-  printf 'deb-src http://deb.debian.org/debian bookworm main\ndeb-src http://deb.debian.org/debian-security bookworm-security main\n' \
-    > "$sqlite_work/sources.list"
-  mkdir -p "$sqlite_work/lists/partial"
-  apt_source=(-o "Dir::Etc::SourceList=$sqlite_work/sources.list" -o Dir::Etc::SourceParts=/dev/null
-              -o "Dir::State::Lists=$sqlite_work/lists")
-  apt-get "${apt_source[@]}" update -qq
-  (cd "$sqlite_work" && apt-get "${apt_source[@]}" source -qq sqlite3 >/dev/null 2>&1)
-  mkdir -p "$sqlite_work/build"
-  (cd "$sqlite_work/build" && "$sqlite_work"/sqlite3-*/configure --disable-tcl >/dev/null && make sqlite3.c >/dev/null)
+  fetch_source sqlite3
+  mkdir -p "$work/sqlite-build"
+  (cd "$work/sqlite-build" && "$work"/sqlite3-*/configure --disable-tcl >/dev/null && make sqlite3.c >/dev/null)
   mkdir -p "$KORVEL_SQLITE_SOURCE"
-  cp "$sqlite_work/build/sqlite3.c" "$sqlite_work/build/sqlite3.h" "$KORVEL_SQLITE_SOURCE/"
+  cp "$work/sqlite-build/sqlite3.c" "$work/sqlite-build/sqlite3.h" "$KORVEL_SQLITE_SOURCE/"
 fi
 
 stamp_version=1
