@@ -239,7 +239,15 @@ std::optional<std::wstring> CBatchSeries::LeaveUnconfirmed(const IdentityBytes& 
 
 IdentityBytes CBatchSeries::NextNotIssued(IdentityBytes identity) const
 {
-    while (Issued(identity))
+    if (!m_ledger)
+        return identity;
+    IdentityBytes asked = identity;
+    const std::size_t issued = IssuedAhead(*m_ledger, m_kind.RecordPageName(), [&] {
+        std::string hex = m_kind.Recorded(asked).hex;
+        m_kind.Increase(asked);
+        return hex;
+    });
+    for (std::size_t i = 0; i < issued; ++i)
         m_kind.Increase(identity);
     return identity;
 }

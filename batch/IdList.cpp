@@ -148,6 +148,7 @@ IdListReview ReviewIdList(const IdListContent& file, const CIdentityKind& kind, 
     IdListReview review;
     FoundLines notHexadecimal, repeated, uncarried, issued;
     std::set<std::string> seen;
+    std::vector<std::string> recordedEntries; // of review.entries
     for (const IdListEntry& entry : file.entries) {
         if (!IsHexadecimal(entry.text)) {
             notHexadecimal.Add(entry.line);
@@ -163,9 +164,12 @@ IdListReview ReviewIdList(const IdListContent& file, const CIdentityKind& kind, 
             uncarried.Add(entry.line);
             continue;
         }
-        if (ledger && ledger->Find(kind.RecordPageName(), recorded))
-            issued.Add(entry.line);
+        recordedEntries.push_back(recorded);
         review.entries.push_back(entry);
+    }
+    if (ledger) {
+        for (const std::size_t position : ledger->IssuedAmong(kind.RecordPageName(), recordedEntries))
+            issued.Add(review.entries[position].line);
     }
     const FoundLines skipped{file.skippedLines, file.firstSkippedLines};
     const std::string length = std::to_string(kind.ListLineLength());

@@ -1,5 +1,7 @@
 #include "ledger/Ledger.h"
 
+#include <algorithm>
+
 std::string_view StopNote(StopReason reason)
 {
     switch (reason) {
@@ -15,6 +17,34 @@ std::string_view StopNote(StopReason reason)
         return "record failure";
     }
     return {};
+}
+
+std::vector<std::size_t> CLedger::IssuedAmong(std::string_view kind, std::span<const std::string> identities) const
+{
+    std::vector<std::size_t> issued;
+    for (std::size_t position = 0; position < identities.size(); ++position) {
+        if (Find(kind, identities[position]))
+            issued.push_back(position);
+    }
+    return issued;
+}
+
+std::size_t IssuedAhead(const CLedger& ledger, std::string_view kind, const std::function<std::string()>& next)
+{
+    constexpr std::size_t kFirstWindow = 16, kLargestWindow = 1 << 16;
+    std::size_t ahead = 0;
+    for (std::size_t window = kFirstWindow;; window = std::min(2 * window, kLargestWindow)) {
+        std::vector<std::string> identities(window);
+        for (std::string& identity : identities)
+            identity = next();
+        const std::vector<std::size_t> issued = ledger.IssuedAmong(kind, identities);
+        // The positions are in order: the first gap among them is the first identity not issued.
+        for (std::size_t position = 0; position < window; ++position) {
+            if (position >= issued.size() || issued[position] != position)
+                return ahead + position;
+        }
+        ahead += window;
+    }
 }
 
 bool IsIdentityState(EntryState state)

@@ -1,9 +1,13 @@
 #pragma once
 #include "ledger/RecordTime.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The ledger of issued identities: every identity a station reserved, wrote or counted,
 // on every day and every station that shares it. A series reads it when it starts and
@@ -91,4 +95,13 @@ public:
     // its "nothing" then means nothing, and no tag may be written on it. Nothing while every
     // look-up answered.
     virtual std::optional<LedgerFailure> LookupFailure() const { return std::nullopt; }
+    // The positions, in order, of the identities (all of one kind) that Find would find: a
+    // list's issued entries. A ledger on a server asks about many at once; a failure is a
+    // look-up failure, as Find's.
+    virtual std::vector<std::size_t> IssuedAmong(std::string_view kind, std::span<const std::string> identities) const;
 };
+
+// How many identities of a sequence, from its first, the ledger holds as issued before the
+// first it does not; next gives the sequence's identities one after another. Asked in growing
+// windows, so that a start behind a long run of issued identities costs a few questions.
+std::size_t IssuedAhead(const CLedger& ledger, std::string_view kind, const std::function<std::string()>& next);

@@ -28,6 +28,10 @@ public:
     }
     std::optional<LedgerFailure> Record(const LedgerEntry& entry) override { return m_next.Record(entry); }
     std::optional<LedgerFailure> LookupFailure() const override { return m_next.LookupFailure(); }
+    std::vector<std::size_t> IssuedAmong(std::string_view kind, std::span<const std::string> identities) const override
+    {
+        return m_next.IssuedAmong(kind, identities);
+    }
 
 private:
     CLedger& m_next;

@@ -59,6 +59,11 @@ std::optional<LedgerFailure> CMirroredLedger::LookupFailure() const
     return m_server->LookupFailure();
 }
 
+std::vector<std::size_t> CMirroredLedger::IssuedAmong(std::string_view kind, std::span<const std::string> identities) const
+{
+    return m_server->IssuedAmong(kind, identities);
+}
+
 std::unique_ptr<CLedger> MakeLedger(std::string_view connection, std::unique_ptr<CLedger> recordsLedger, ServerWait wait)
 {
     if (connection.empty())

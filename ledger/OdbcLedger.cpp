@@ -286,6 +286,39 @@ std::optional<LedgerEntry> COdbcLedger::Find(std::string_view kind, std::string_
     return found;
 }
 
+// In slices of a fixed number of identities, each one statement: a server takes only so many
+// values in one statement (SQL Server some two thousand).
+std::vector<std::size_t> COdbcLedger::IssuedAmong(std::string_view kind, std::span<const std::string> identities) const
+{
+    constexpr std::size_t kSlice = 1000;
+    std::vector<std::size_t> issued;
+    std::map<std::string, std::vector<std::size_t>> positions; // an identity may stand at several
+    for (std::size_t start = 0; start < identities.size(); start += kSlice) {
+        const std::span<const std::string> slice = identities.subspan(start, std::min(kSlice, identities.size() - start));
+        std::string sql = "SELECT identity_hex FROM issued_identities WHERE kind = ? AND state <> 'released' "
+                          "AND identity_hex IN (?";
+        std::vector<OdbcValue> values{std::string(kind)};
+        positions.clear();
+        for (std::size_t i = 0; i < slice.size(); ++i) {
+            sql += i == 0 ? "" : ", ?";
+            values.emplace_back(slice[i]);
+            positions[slice[i]].push_back(start + i);
+        }
+        sql += ")";
+        Look(sql, values, [&](COdbcStatement& statement) {
+            std::optional<OdbcError> error;
+            while (statement.Fetch(error)) {
+                const auto found = positions.find(statement.Text(1).value_or(""));
+                if (found != positions.end())
+                    issued.insert(issued.end(), found->second.begin(), found->second.end());
+            }
+            return error;
+        });
+    }
+    std::sort(issued.begin(), issued.end());
+    return issued;
+}
+
 std::optional<LedgerEntry> COdbcLedger::FindChip(std::string_view chipSerial) const
 {
     std::optional<LedgerEntry> found;

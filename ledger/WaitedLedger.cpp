@@ -272,3 +272,11 @@ std::optional<LedgerFailure> CWaitedLedger::LookupFailure() const
         return m_lookupFailure;
     return Ask<std::optional<LedgerFailure>>([](CLedger& server) { return server.LookupFailure(); }).value_or(m_gone);
 }
+
+std::vector<std::size_t> CWaitedLedger::IssuedAmong(std::string_view kind, std::span<const std::string> identities) const
+{
+    return Look<std::vector<std::size_t>>(
+        [kind = std::string(kind), identities = std::vector<std::string>(identities.begin(), identities.end())](
+            CLedger& server) { return server.IssuedAmong(kind, identities); },
+        {});
+}

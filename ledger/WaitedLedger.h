@@ -27,6 +27,7 @@ public:
     Reservation Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure) override;
     std::optional<LedgerFailure> Record(const LedgerEntry& entry) override;
     std::optional<LedgerFailure> LookupFailure() const override;
+    std::vector<std::size_t> IssuedAmong(std::string_view kind, std::span<const std::string> identities) const override;
 
     class CServerThread;
 
