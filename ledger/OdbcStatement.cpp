@@ -48,9 +48,10 @@ std::optional<OdbcError> COdbcStatement::Execute(std::string_view sql, std::span
     m_numbers.clear();
     m_times.clear();
     m_lengths.clear();
-    SQLUSMALLINT number = 0;
-    for (const OdbcValue& parameter : parameters) {
-        ++number;
+    // The last first: a driver that grows its parameter table to each number bound then grows it
+    // once, not once for every one of a thousand values.
+    for (SQLUSMALLINT number = static_cast<SQLUSMALLINT>(parameters.size()); number > 0; --number) {
+        const OdbcValue& parameter = parameters[number - 1];
         SQLRETURN bound = SQL_ERROR;
         if (const auto* whole = std::get_if<std::optional<long long>>(&parameter)) {
             SQLBIGINT& value = m_numbers.emplace_back(whole->value_or(0));

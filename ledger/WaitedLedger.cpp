@@ -7,6 +7,7 @@
 #include <mutex>
 #endif
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <thread>
@@ -273,10 +274,22 @@ std::optional<LedgerFailure> CWaitedLedger::LookupFailure() const
     return Ask<std::optional<LedgerFailure>>([](CLedger& server) { return server.LookupFailure(); }).value_or(m_gone);
 }
 
+// A slice at a time, each waited on for itself: a long list is no server that does not answer.
 std::vector<std::size_t> CWaitedLedger::IssuedAmong(std::string_view kind, std::span<const std::string> identities) const
 {
-    return Look<std::vector<std::size_t>>(
-        [kind = std::string(kind), identities = std::vector<std::string>(identities.begin(), identities.end())](
-            CLedger& server) { return server.IssuedAmong(kind, identities); },
-        {});
+    constexpr std::size_t kSlice = 1000;
+    std::vector<std::size_t> issued;
+    for (std::size_t start = 0; start < identities.size(); start += kSlice) {
+        const std::span<const std::string> slice = identities.subspan(start, std::min(kSlice, identities.size() - start));
+        const std::vector<std::size_t> found = Look<std::vector<std::size_t>>(
+            [kind = std::string(kind), slice = std::vector<std::string>(slice.begin(), slice.end())](CLedger& server) {
+                return server.IssuedAmong(kind, slice);
+            },
+            {});
+        for (const std::size_t position : found)
+            issued.push_back(start + position);
+        if (m_lookupFailure)
+            break;
+    }
+    return issued;
 }
