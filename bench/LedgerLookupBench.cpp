@@ -129,5 +129,11 @@ int main(int argc, char** argv)
                         figures.write, figures.resume);
         fs::remove_all(folder);
     }
+    // The server's rows go too: other runs on the same table count its identities of this kind.
+    COdbcConnection server;
+    if (!server.Open(connection)) {
+        COdbcStatement statement(server);
+        statement.Execute("DELETE FROM issued_identities WHERE station IN ('BENCH', 'BENCH-2')");
+    }
     return 0;
 }
