@@ -204,7 +204,7 @@ std::vector<std::size_t> CBatchSeries::IssuedListEntries() const
     std::vector<std::size_t> issued;
     for (std::size_t position = 0; position < m_list.size(); ++position) {
         const std::optional<LedgerEntry> entry = Issued(m_kind.IdentityFromListEntry(m_list[position]));
-        if (entry && entry->state != EntryState::Reserved)
+        if (entry && !LeftUnconfirmed(*entry))
             issued.push_back(position);
     }
     return issued;
@@ -220,12 +220,19 @@ std::vector<std::size_t> CBatchSeries::UnconfirmedListEntries() const
     return unconfirmed;
 }
 
-// A run keeps no reservation past its end: a clean stop releases it, a count or a failed
-// read-back follows it. One found between runs was left by a run that never ended.
 bool CBatchSeries::Unconfirmed(const IdentityBytes& identity) const
 {
     const std::optional<LedgerEntry> entry = Issued(identity);
-    return entry && entry->state == EntryState::Reserved;
+    return entry && LeftUnconfirmed(*entry);
+}
+
+// A run keeps no reservation past its end: a clean stop releases it, a count or a failed
+// read-back follows it. One of this reader's found between runs was left by a run that never
+// ended; another reader's may be the identity a run there is writing now: issued elsewhere.
+bool CBatchSeries::LeftUnconfirmed(const LedgerEntry& entry) const
+{
+    return entry.state == EntryState::Reserved && entry.station == m_station.Computer() &&
+           entry.port == m_station.Port();
 }
 
 std::optional<std::wstring> CBatchSeries::LeaveUnconfirmed(const IdentityBytes& identity)

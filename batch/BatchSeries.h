@@ -113,10 +113,12 @@ public:
     // The positions in the list of the entries the ledger holds as issued, in list order; the
     // unconfirmed ones apart.
     std::vector<std::size_t> IssuedListEntries() const;
-    // The positions in the list of the entries whose reservation nothing followed.
+    // The positions in the list of the entries whose reservation at this reader nothing followed.
     std::vector<std::size_t> UnconfirmedListEntries() const;
-    // Whether the ledger holds identity reserved with nothing after: unconfirmed.
+    // Whether the ledger holds identity reserved by this reader with nothing after: unconfirmed.
     bool Unconfirmed(const IdentityBytes& identity) const;
+    // Whether entry is a reservation this reader left unconfirmed (a run that never ended).
+    bool LeftUnconfirmed(const LedgerEntry& entry) const;
     // The operator leaves an unconfirmed identity: on the ledger as possibly on a tag; the error
     // box's text when it cannot be.
     std::optional<std::wstring> LeaveUnconfirmed(const IdentityBytes& identity);

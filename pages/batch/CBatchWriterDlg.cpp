@@ -471,7 +471,7 @@ bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first, bool& overridden)
     const std::optional<LedgerEntry> issued = m_series.Issued(first);
     if (!issued)
         return true;
-    if (issued->state == EntryState::Reserved)
+    if (m_series.LeftUnconfirmed(*issued))
         return ConfirmUnconfirmedStart(first, *issued, overridden);
     std::wstring question = IssuedText(*issued);
     if (!m_series.Options().increase) {
