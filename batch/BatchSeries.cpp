@@ -66,6 +66,8 @@ void CBatchSeries::ChangeOptions(const SeriesOptions& shown, SeriesOption change
     case SeriesOption::Chip:
         if (o.chip != ChipType::Em4305)
             o.password = o.changePassword = false;
+        o.lock = LockOffered(o.chip) && (o.lock || m_lockByDefault);
+        o.protect = o.protect && PasswordProtectionOffered(o.chip);
         break;
     case SeriesOption::Password:
         if (!o.password)
@@ -91,6 +93,9 @@ void CBatchSeries::ChangeOptions(const SeriesOptions& shown, SeriesOption change
         if (o.fromFile)
             o.continuous = o.increase = false;
         break;
+    case SeriesOption::Lock:
+    case SeriesOption::Protect:
+        break;
     }
 }
 
@@ -103,6 +108,15 @@ void CBatchSeries::PrepareRead()
 WriteSettings CBatchSeries::Settings() const
 {
     return {m_options.chip, m_options.password, m_password, m_options.changePassword, m_newPassword};
+}
+
+LockSettings CBatchSeries::Locking() const
+{
+    LockSettings locking;
+    locking.lock = m_options.lock && LockOffered(m_options.chip);
+    if (m_options.protect && PasswordProtectionOffered(m_options.chip))
+        locking.password = m_protectionPassword;
+    return locking;
 }
 
 // ID list
@@ -342,7 +356,7 @@ void CBatchSeries::StartContinuousBatch(const IdentityBytes& first, bool overrid
 {
     m_due.StartFrom(first, m_options.increase);
     m_engine.StartBatch(BatchRun::ContinuousBatch, Settings());
-    m_status.Start(0, NowMs());
+    m_status.Start(0, NowMs(), Locking().lock, Locking().password.has_value());
     m_takeAwayShown.clear();
     m_silentWrite.reset();
     m_unverified.reset();
@@ -356,7 +370,7 @@ void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, Issued
 {
     if (m_due.StartList(m_list))
         m_engine.StartBatch(BatchRun::FromFileBatch, Settings());
-    m_status.Start(ListTotal(), NowMs());
+    m_status.Start(ListTotal(), NowMs(), Locking().lock, Locking().password.has_value());
     m_takeAwayShown.clear();
     m_silentWrite.reset();
     m_unverified.reset();

@@ -6,6 +6,7 @@
 #include "batch/IdentityKind.h"
 #include "batch/ProductionRecord.h"
 #include "batch/SeriesStatus.h"
+#include "batch/TagLock.h"
 #include "ledger/Ledger.h"
 #include "ledger/Station.h"
 
@@ -31,6 +32,8 @@ struct SeriesOptions {
     bool continuous = false;     // "Continuous"
     bool increase = false;       // "Increase ID"
     bool fromFile = false;       // "From File"
+    bool lock = false;           // "Lock after verify": T55x7 and HITAG S only
+    bool protect = false;        // "Password-protect after verify": T55x7 only
     bool operator==(const SeriesOptions&) const = default;
 };
 
@@ -39,7 +42,7 @@ struct SeriesOptions {
 enum class AfterUnverified { SameIdentity, NextIdentity };
 
 // The option the operator has just changed.
-enum class SeriesOption { Chip, Password, ChangePassword, Continuous, Increase, FromFile };
+enum class SeriesOption { Chip, Password, ChangePassword, Continuous, Increase, FromFile, Lock, Protect };
 
 // How a tick left the run.
 enum class SeriesEnd {
@@ -90,14 +93,22 @@ public:
     const SeriesOptions& Options() const { return m_options; }
     // Takes the options as shown after the operator changed one, and applies their rules:
     // the passwords for EM4305 chips only, "Change PW" with "Password", "Increase ID" with
-    // "Continuous", "From File" without either.
+    // "Continuous", "From File" without either; locking for chips that can be locked (on
+    // when such a chip is chosen and locking is the default), protection for T55x7 chips.
     void ChangeOptions(const SeriesOptions& shown, SeriesOption changed);
+    // Whether "Lock after verify" comes on with a chip that can be locked; off unless set.
+    void SetLockByDefault(bool on) { m_lockByDefault = on; }
     // A read neither increases nor takes identities from a list.
     void PrepareRead();
 
     void SetPassword(const std::array<unsigned char, 4>& password) { m_password = password; }
     void SetNewPassword(const std::array<unsigned char, 4>& password) { m_newPassword = password; }
     WriteSettings Settings() const;
+    // The password "Password-protect after verify" writes: never shown, on the ledger only as
+    // its KeyLabel.
+    void SetProtectionPassword(const std::array<unsigned char, 4>& password) { m_protectionPassword = password; }
+    // What a batch does to each tag once it has verified, as the options and the chip allow.
+    LockSettings Locking() const;
     // The same identity unless set.
     void SetAfterUnverified(AfterUnverified after) { m_afterUnverified = after; }
 
@@ -225,10 +236,12 @@ private:
     long long m_runNumber = 0; // the batch's number with this station and port; 0 while none runs
     std::string m_listTotalEnd;
     SeriesOptions m_options;
+    bool m_lockByDefault = false;
     AfterUnverified m_afterUnverified = AfterUnverified::SameIdentity;
     std::string m_takeAwayShown; // the finished tag last asked to be taken away, until a write
     std::array<unsigned char, 4> m_password{};
     std::array<unsigned char, 4> m_newPassword{};
+    std::array<unsigned char, 4> m_protectionPassword{};
     std::vector<std::string> m_list;
     std::vector<long long> m_listLines; // the file's line number of each entry of m_list
     std::string m_listName; // the list file's name, as the record shows it

@@ -21,9 +21,9 @@ const char* StateText(const SeriesStatus& status)
 
 } // namespace
 
-void CSeriesStatus::Start(long long listTotal, std::uint64_t nowMs)
+void CSeriesStatus::Start(long long listTotal, std::uint64_t nowMs, bool locks, bool protects)
 {
-    m_status = SeriesStatus{SeriesState::Running, 0, 0, {}, 0, listTotal, false};
+    m_status = SeriesStatus{SeriesState::Running, 0, 0, {}, 0, listTotal, false, locks, protects};
     m_startMs = nowMs;
     m_countTimes.clear();
 }
@@ -83,5 +83,9 @@ std::string StatusLine(const SeriesStatus& status)
         line += "   last " + status.lastWritten;
     if (status.listTotal > 0)
         line += "   " + std::to_string(status.listPosition) + " of " + std::to_string(status.listTotal);
+    if (status.locks)
+        line += "   锁定/LOCKING";
+    if (status.protects)
+        line += "   密码保护/PROTECTING";
     return line;
 }

@@ -14,14 +14,17 @@ struct SeriesStatus {
     long long listPosition = 0; // a "From File" run: entries done so far, counted or skipped,
     long long listTotal = 0;    // of the list's entries; 0 in any other run
     bool recordFailed = false;  // the run stopped because a tag could not be put on record
+    bool locks = false;         // the run locks every tag it counts
+    bool protects = false;      // the run password-protects every tag it counts
 };
 
 // Follows one run after another from what the page reports: its start, every tag counted,
 // and how it ended. Times are milliseconds of any steady clock.
 class CSeriesStatus {
 public:
-    // listTotal: the entries of a "From File" run, 0 for a "Continuous" one.
-    void Start(long long listTotal, std::uint64_t nowMs);
+    // listTotal: the entries of a "From File" run, 0 for a "Continuous" one; locks and protects:
+    // what the run does to every tag it counts.
+    void Start(long long listTotal, std::uint64_t nowMs, bool locks = false, bool protects = false);
     void Count(const std::string& identityHex, std::uint64_t nowMs);
     // A list entry is done without a tag: it was issued before.
     void Skip() { ++m_status.listPosition; }
@@ -38,5 +41,6 @@ private:
     std::deque<std::uint64_t> m_countTimes; // of the counts of the last minute
 };
 
-// One line, large enough to read from a distance: state, count, pace, last identity, list progress.
+// One line, large enough to read from a distance: state, count, pace, last identity, list progress,
+// and whether the run locks or protects its tags.
 std::string StatusLine(const SeriesStatus& status);

@@ -3,6 +3,7 @@
 #include "reader/ReaderBufferSlack.h"
 #include "reader/ReaderGate.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -189,4 +190,16 @@ bool LockShows(CReaderGate& reader, ChipType chip, const LockSettings& settings)
         break;
     }
     return false;
+}
+
+std::string KeyLabel(const std::array<unsigned char, 4>& password)
+{
+    // Any hash would do: four digits leave 65536 keys behind every label, so the label cannot
+    // give the key away. 32-bit FNV-1a is short and gives the same label on every station.
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char byte : password)
+        hash = (hash ^ byte) * 16777619u;
+    char label[5] = {};
+    std::snprintf(label, sizeof label, "%04X", static_cast<unsigned>(hash >> 16));
+    return label;
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 class CReaderGate;
 
@@ -30,3 +31,7 @@ int LockTag(CReaderGate& reader, ChipType chip, const LockSettings& settings);
 // refused (T55x7; read with the password when protected), or the lock bits read back set
 // (HITAG S).
 bool LockShows(CReaderGate& reader, ChipType chip, const LockSettings& settings);
+
+// How the production record names a protection password without giving it away: the first
+// four hexadecimal digits of a hash of it, enough to tell two keys apart on a line.
+std::string KeyLabel(const std::array<unsigned char, 4>& password);

@@ -86,6 +86,9 @@
 #define IDC_BATCH_WRITE             1146
 // The series' status line, made by the page above its progress bar.
 #define IDC_BATCH_STATUS            1190
+// Locking and password-protecting each tag once it has verified.
+#define IDC_BATCH_CHECK_LOCK        1191
+#define IDC_BATCH_CHECK_PROTECT     1192
 
 // EM4001-ID batch writer page (144).
 #define IDC_FMTEM_DECID             1016

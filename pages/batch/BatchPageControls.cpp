@@ -1,5 +1,8 @@
 #include "pages/batch/BatchPageControls.h"
 
+#include "batch/TagLock.h"
+#include "common/Conversions.h"
+#include "common/Settings.h"
 #include "common/Utf8Text.h"
 #include "res/resource.h"
 
@@ -25,6 +28,7 @@ constexpr std::initializer_list<int> kReadRunControls = {IDC_BATCH_WRITE, IDC_BA
                                                          IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
 constexpr std::initializer_list<int> kBatchRunControls = {IDC_BATCH_CHIPTYPE, IDC_BATCH_READ, IDC_BATCH_CHECK_CONTINUOUS,
                                                           IDC_BATCH_CHECK_INCREASE, IDC_BATCH_CHECK_FROMFILE};
+constexpr std::initializer_list<int> kLockControls = {IDC_BATCH_CHECK_LOCK, IDC_BATCH_CHECK_PROTECT};
 constexpr std::initializer_list<int> kPasswordControls = {IDC_BATCH_CHECK_PASSWORD, IDC_BATCH_PASSWORD,
                                                           IDC_BATCH_CHECK_CHANGEPW, IDC_BATCH_NEWPASSWORD};
 
@@ -40,6 +44,8 @@ constexpr OptionBox kOptionBoxes[] = {
     {IDC_BATCH_CHECK_CONTINUOUS, &SeriesOptions::continuous, SeriesOption::Continuous},
     {IDC_BATCH_CHECK_INCREASE, &SeriesOptions::increase, SeriesOption::Increase},
     {IDC_BATCH_CHECK_FROMFILE, &SeriesOptions::fromFile, SeriesOption::FromFile},
+    {IDC_BATCH_CHECK_LOCK, &SeriesOptions::lock, SeriesOption::Lock},
+    {IDC_BATCH_CHECK_PROTECT, &SeriesOptions::protect, SeriesOption::Protect},
 };
 
 void EnableDlgItems(HWND dialog, std::initializer_list<int> ids, bool enable)
@@ -134,9 +140,30 @@ void EnableBatchRunControls(HWND dialog, bool enable, ChipType chip)
     EnableDlgItems(dialog, kBatchRunControls, enable);
     if (!enable || chip == ChipType::Em4305)
         EnableDlgItems(dialog, kPasswordControls, enable);
+    if (enable)
+        EnableLockControls(dialog, chip);
+    else
+        EnableDlgItems(dialog, kLockControls, false);
 }
 
 void EnablePasswordControls(HWND dialog, ChipType chip)
 {
     EnableDlgItems(dialog, kPasswordControls, chip == ChipType::Em4305);
+}
+
+void EnableLockControls(HWND dialog, ChipType chip)
+{
+    EnableDlgItems(dialog, {IDC_BATCH_CHECK_LOCK}, LockOffered(chip));
+    EnableDlgItems(dialog, {IDC_BATCH_CHECK_PROTECT}, PasswordProtectionOffered(chip));
+}
+
+std::optional<std::array<unsigned char, 4>> ReadProtectionPassword()
+{
+    const std::wstring text = ReadTextSetting(L"Batch", L"ProtectPassword", L"");
+    if (text.size() != 8 || !IsHexText(text))
+        return std::nullopt;
+    std::array<unsigned char, 4> password{};
+    const std::vector<unsigned char> bytes = HexToBytes(text);
+    std::copy_n(bytes.begin(), password.size(), password.begin());
+    return password;
 }

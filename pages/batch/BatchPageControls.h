@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,4 +43,10 @@ void EnableReadRunControls(HWND dialog, bool enable);
 void EnableBatchRunControls(HWND dialog, bool enable, ChipType chip);
 // The EM4305 password controls, on for EM4305 chips only.
 void EnablePasswordControls(HWND dialog, ChipType chip);
+// "Lock after verify" on for chips that can be locked, "Password-protect after verify" for T55x7.
+void EnableLockControls(HWND dialog, ChipType chip);
+
+// The password that protects tags, from the settings file ([Batch] ProtectPassword, eight
+// hexadecimal digits); nothing when it is missing or malformed. Never shown on the page.
+std::optional<std::array<unsigned char, 4>> ReadProtectionPassword();
 

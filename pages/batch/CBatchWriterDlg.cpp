@@ -27,6 +27,12 @@ constexpr CBatchWriterDlg::Warning kListEmpty{kBatchListEmpty, kBatchErrorCaptio
 
 constexpr wchar_t kStopSeriesQuestion[] = L"正在批量写卡，是否停止？/A series is running: stop it?";
 constexpr wchar_t kWriteAnywayQuestion[] = L"仍要写卡吗？/Write it anyway?";
+constexpr wchar_t kLockingQuestion[] =
+    L"锁定是永久的：锁定后的标签谁也不能再改写。锁定本批次的每个标签吗？/Locking is permanent: nobody can ever rewrite a "
+    L"locked tag. Lock every tag of this series?";
+constexpr wchar_t kNoProtectionPassword[] =
+    L"设置文件中没有保护密码（[Batch] ProtectPassword，8位16进制）/The settings file holds no password to protect tags "
+    L"with ([Batch] ProtectPassword, 8 hexadecimal digits).";
 
 // The page's window timer that drives a run (0, 1 or 2), and its interval in milliseconds.
 constexpr unsigned BatchTimerId(BatchRun run)
@@ -126,6 +132,8 @@ BOOL CBatchWriterDlg::OnInitDialog()
     m_editPassword.SetByteLimit(kPasswordBytes);
     m_editNewPassword.SetByteLimit(kPasswordBytes);
     ShowOptions();
+    EnableLockControls(m_hWnd, m_series.Options().chip);
+    m_series.SetLockByDefault(ReadSwitchSetting(L"Batch", L"LockAfterVerify", false));
     CreateStatusLine();
     m_ledgerWait.Attach(m_statusLine, [this] { ShowStatus(); });
     return TRUE;
@@ -227,8 +235,10 @@ void CBatchWriterDlg::OnOption(SeriesOption option)
 {
     m_series.ChangeOptions(ReadOptionControls(m_hWnd), option);
     ShowOptions();
-    if (option == SeriesOption::Chip)
+    if (option == SeriesOption::Chip) {
         EnablePasswordControls(m_hWnd, m_series.Options().chip);
+        EnableLockControls(m_hWnd, m_series.Options().chip);
+    }
     if (option == SeriesOption::FromFile && m_series.Options().fromFile)
         LoadIdList();
 }
@@ -381,6 +391,8 @@ bool CBatchWriterDlg::StartBatch()
     m_series.Engine().SetLastTagCheck(ReadSwitchSetting(L"Batch", L"LastTagCheck", true));
     const bool nextAfterUnverified = ReadTextSetting(L"Batch", L"AfterUnverified", L"same") == L"next";
     m_series.SetAfterUnverified(nextAfterUnverified ? AfterUnverified::NextIdentity : AfterUnverified::SameIdentity);
+    if (!ConfirmLocking())
+        return false;
     if (m_series.Options().continuous) {
         std::optional<IdentityBytes> first = CaptureContinuousInputs();
         bool overridden = false;
@@ -407,6 +419,22 @@ bool CBatchWriterDlg::StartBatch()
     ReportResult(0, kResultSuccess, m_values.writeText, kBatchRunning);
     RefreshLog();
     return true;
+}
+
+// Protection needs its password from the settings file; locking, which no one can undo, is
+// asked about at every start.
+bool CBatchWriterDlg::ConfirmLocking()
+{
+    if (m_series.Options().protect) {
+        const std::optional<std::array<unsigned char, 4>> password = ReadProtectionPassword();
+        if (!password) {
+            ShowError(kNoProtectionPassword);
+            return false;
+        }
+        m_series.SetProtectionPassword(*password);
+    }
+    return !m_series.Options().lock ||
+           AppMessageBox(m_hWnd, kLockingQuestion, nullptr, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 // An identity no tag can carry is refused; one that deserves a second look (a test country

@@ -106,6 +106,7 @@ private:
     bool CaptureFromFileInputs();
     bool AcceptIdentity(const IdentityBytes& identity);
     bool StartBatch();
+    bool ConfirmLocking();
     bool OpenLedger();
     std::optional<std::wstring> OpenSeriesLedger();
     // overridden: the operator chose to write an identity reserved and never confirmed.

@@ -140,6 +140,77 @@ TYPED_TEST(BatchPageTest, NonEm4305ChipsTurnThePasswordOptionsOffAndMakeNoEm4305
     }
 }
 
+// The lock options come with the chips that can be locked, the settings file ticks "Lock after
+// verify" for them, and a series that locks or protects starts only once the operator said yes
+// and the settings file holds the password.
+TYPED_TEST(BatchPageTest, LockOptionsFollowTheChipAndASeriesThatLocksAsksFirst)
+{
+    struct Chip {
+        int index;
+        bool lock, protect; // offered
+    };
+    for (const Chip chip : {Chip{2, true, true}, Chip{1, true, false}, Chip{0, false, false}}) {
+        SCOPED_TRACE(chip.index);
+        this->SelectChip(2);
+        this->Press(IDC_BATCH_CHECK_LOCK);
+        this->Press(IDC_BATCH_CHECK_PROTECT);
+        this->SelectChip(chip.index);
+        EXPECT_EQ(this->Enabled(IDC_BATCH_CHECK_LOCK), chip.lock);
+        EXPECT_EQ(this->Enabled(IDC_BATCH_CHECK_PROTECT), chip.protect);
+        EXPECT_EQ(this->Checked(IDC_BATCH_CHECK_LOCK), chip.lock);
+        EXPECT_EQ(this->Checked(IDC_BATCH_CHECK_PROTECT), chip.protect);
+        this->page->CheckDlgButton(IDC_BATCH_CHECK_LOCK, BST_UNCHECKED);
+        this->page->CheckDlgButton(IDC_BATCH_CHECK_PROTECT, BST_UNCHECKED);
+        this->SelectChip(0);
+    }
+
+    WriteSettingsFile(L"[Records]\r\nFolder=" + this->records.wstring() + L"\r\n[Batch]\r\nLockAfterVerify=1\r\n");
+    this->Reopen();
+    this->page->SetRepeatPressInterval(0);
+    EXPECT_FALSE(this->Checked(IDC_BATCH_CHECK_LOCK)) << "EM4305 offers no lock";
+    this->SelectChip(1);
+    EXPECT_TRUE(this->Checked(IDC_BATCH_CHECK_LOCK));
+    EXPECT_FALSE(this->Checked(IDC_BATCH_CHECK_PROTECT));
+
+    constexpr wchar_t kQuestion[] = L"锁定是永久的：锁定后的标签谁也不能再改写。锁定本批次的每个标签吗？/Locking is permanent: "
+                                    L"nobody can ever rewrite a locked tag. Lock every tag of this series?";
+    constexpr wchar_t kNoPassword[] = L"设置文件中没有保护密码（[Batch] ProtectPassword，8位16进制）/The settings file "
+                                      L"holds no password to protect tags with ([Batch] ProtectPassword, 8 hexadecimal digits).";
+    this->Press(IDC_BATCH_CHECK_CONTINUOUS);
+    this->EnterIdentity();
+    this->boxes.Answer(IDNO);
+    this->Press(IDC_BATCH_WRITE);
+    EXPECT_EQ(this->boxes.Texts(), std::vector<std::wstring>{kQuestion});
+    EXPECT_EQ(this->page->Series().Run(), BatchRun::None);
+    EXPECT_FALSE(this->Checked(IDC_BATCH_WRITE));
+
+    this->boxes.Answer(IDYES);
+    this->Press(IDC_BATCH_WRITE);
+    EXPECT_EQ(this->page->Series().Run(), BatchRun::ContinuousBatch);
+    EXPECT_FALSE(this->Enabled(IDC_BATCH_CHECK_LOCK));
+    EXPECT_NE(this->Text(IDC_BATCH_STATUS).find(L"锁定/LOCKING"), std::wstring::npos);
+    this->Press(IDC_BATCH_WRITE);
+    EXPECT_TRUE(this->Enabled(IDC_BATCH_CHECK_LOCK));
+
+    // Protection alone asks nothing, but needs the password.
+    this->boxes.Clear();
+    this->SelectChip(2);
+    this->Press(IDC_BATCH_CHECK_LOCK);
+    this->Press(IDC_BATCH_CHECK_PROTECT);
+    ASSERT_FALSE(this->Checked(IDC_BATCH_CHECK_LOCK));
+    this->boxes.Answer(IDOK);
+    this->Press(IDC_BATCH_WRITE);
+    EXPECT_EQ(this->boxes.Texts(), std::vector<std::wstring>{kNoPassword});
+    EXPECT_EQ(this->page->Series().Run(), BatchRun::None);
+    WriteSettingsFile(L"[Records]\r\nFolder=" + this->records.wstring() + L"\r\n[Batch]\r\nProtectPassword=1A2B3C4D\r\n");
+    this->Press(IDC_BATCH_WRITE);
+    EXPECT_EQ(this->page->Series().Run(), BatchRun::ContinuousBatch);
+    EXPECT_NE(this->Text(IDC_BATCH_STATUS).find(L"密码保护/PROTECTING"), std::wstring::npos);
+    EXPECT_EQ(this->Text(IDC_BATCH_STATUS).find(L"1A2B3C4D"), std::wstring::npos);
+    this->Press(IDC_BATCH_WRITE);
+    EXPECT_EQ(this->boxes.Unexpected(), 0);
+}
+
 TYPED_TEST(BatchPageTest, ChangePasswordOnEm4305WritesTheConfigurationThenTheNewPassword)
 {
     this->Press(IDC_BATCH_CHECK_CHANGEPW);
