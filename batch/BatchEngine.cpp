@@ -1,5 +1,6 @@
 #include "batch/BatchEngine.h"
 
+#include "common/Conversions.h"
 #include "reader/ReaderGate.h"
 
 #include <algorithm>
@@ -80,6 +81,7 @@ void CBatchEngine::StartBatch(BatchRun run, const WriteSettings& settings)
     m_run = run;
     m_settings = settings;
     m_lastWritten.clear();
+    m_countedBeforeSetAside.reset();
     m_tagCounter = 0;
     m_unverified.reset();
     m_lastTagCheck.Start(settings.chip, m_kind, m_lastTagCheckOn, m_finished);
@@ -154,6 +156,12 @@ TickResult CBatchEngine::TickBatch(const IdentityBytes& due, std::string_view li
         return result;
     }
 
+    // Another tag than the one set aside: a tag carrying its identity again (the same identity
+    // due, its read-back failing) is not taken for it.
+    if (m_countedBeforeSetAside) {
+        m_lastWritten = *m_countedBeforeSetAside;
+        m_countedBeforeSetAside.reset();
+    }
     const int writeStatus = WriteToTag(due, m_settings);
     std::fill(buffer.begin(), buffer.end(), 0);
     if (!ReadUpTo(m_kind.ReadBackAttempts(m_run), buffer)) {
@@ -166,14 +174,35 @@ TickResult CBatchEngine::TickBatch(const IdentityBytes& due, std::string_view li
     }
     result.answered = true;
     const bool verified = Verifies(buffer, due);
+    const IdentityBytes read = m_kind.IdentityInBuffer(buffer.data());
     result.readBuffer = std::move(buffer);
     if (!verified) {
-        result.outcome = TickOutcome::Mismatch;
+        // A tag that a lock holds with another identity will never take one.
+        result.outcome =
+            Locks() && IdentityLocked(m_reader, m_settings.chip) ? TickOutcome::LockedTag : TickOutcome::Mismatch;
+        if (result.outcome == TickOutcome::LockedTag)
+            result.finished = m_kind.Recorded(read).hex;
         return result;
+    }
+    if (Locks()) {
+        if (std::optional<std::string> failure = LockVerifiedTag(due)) {
+            // Set aside as it is: the tag is not written again while it lies there.
+            result.outcome = TickOutcome::VerifiedNotLocked;
+            result.written = due;
+            result.lockFailure = std::move(*failure);
+            if (!m_countedBeforeSetAside)
+                m_countedBeforeSetAside = m_lastWritten;
+            m_lastWritten = due;
+            m_unverified.reset();
+            m_lastTagCheck.Remember();
+            result.chip = m_lastTagCheck.LastTag();
+            return result;
+        }
     }
 
     m_reader.SysBeep(0);
     m_unverified.reset();
+    m_countedBeforeSetAside.reset();
     result.outcome = TickOutcome::Counted;
     result.written = due;
     m_lastWritten = due;
@@ -270,6 +299,20 @@ void CBatchEngine::RememberUnverified(const IdentityBytes& due, const std::optio
         m_unverified->before = before;
     if (chip && !m_unverified->chip)
         m_unverified->chip = chip;
+}
+
+// The tag has just verified: locked, it must show the lock and then still send the identity,
+// read last so that it comes from the tag the probe found. Why not, when it does not.
+std::optional<std::string> CBatchEngine::LockVerifiedTag(const IdentityBytes& due)
+{
+    if (const int status = LockTag(m_reader, m_settings.chip, m_locking); status != 0)
+        return "lock refused (" + FormatErrorCode(status) + ")";
+    if (!LockShows(m_reader, m_settings.chip, m_locking))
+        return std::string("lock not shown");
+    std::vector<unsigned char> buffer(m_kind.ReadBufferSize());
+    if (!ReadUpTo(m_kind.ReadBackAttempts(m_run), buffer) || !Verifies(buffer, due))
+        return std::string("identity not read back after the lock");
+    return std::nullopt;
 }
 
 // A read-back verifies only an identity a tag can carry: a library echoing a record the

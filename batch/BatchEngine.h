@@ -2,6 +2,7 @@
 #include "batch/FinishedTags.h"
 #include "batch/IdentityKind.h"
 #include "batch/LastTagCheck.h"
+#include "batch/TagLock.h"
 
 #include <array>
 #include <optional>
@@ -38,6 +39,9 @@ enum class TickOutcome {
     Mismatch,       // written, but the tag reads back another identity
     Counted,        // verified (or, in a continuous read, new) and counted
     ListFinished,   // the last list entry was counted; the run has ended
+    VerifiedNotLocked, // verified, but the lock or the protection did not take or does not show:
+                       // not counted, and not written again while it lies there
+    LockedTag,      // the write was not taken by a tag locked with another identity
 };
 
 // What one timer tick did, for the page to show.
@@ -56,8 +60,10 @@ struct TickResult {
     // The chip's own serial, where the last-tag check read it: of the tag counted, or of the
     // tag whose read-back failed.
     std::optional<ChipSignature> chip;
-    // FinishedTag: the identity the tag was finished with, as recorded.
+    // FinishedTag, LockedTag: the identity the tag was finished or locked with, as recorded.
     std::string finished;
+    // VerifiedNotLocked: why the tag is not locked.
+    std::string lockFailure;
     // A batch tick: whether anything on the antenna answered (a probe, the chip, a read-back).
     // A write after which nothing answered most likely went to an empty antenna.
     bool answered = false;
@@ -103,6 +109,9 @@ public:
     // What the batches that start from now on ask before writing a tag; null: nothing. With it,
     // the chip is asked from the batch's first tag on, not only once a tag was counted.
     void SetFinishedTags(const CFinishedTags* finished) { m_finished = finished; }
+    // What the batches that start from now on do to each tag once it has verified, before it is
+    // counted: lock it, protect it with a password, both, or neither (unless set).
+    void SetLocking(const LockSettings& locking) { m_locking = locking; }
 
     // One tick of the running run. A batch writes due, and a count's line ends with lineSuffix
     // (a continuous batch's identity field texts, a list's entry); counting the batch's last
@@ -140,6 +149,8 @@ private:
     bool UnverifiedTagGone(const IdentityBytes* read, const std::optional<ChipSignature>& chip) const;
     void RememberUnverified(const IdentityBytes& due, const std::optional<IdentityBytes>& before,
                             const std::optional<ChipSignature>& chip);
+    bool Locks() const { return m_locking.lock || m_locking.password.has_value(); }
+    std::optional<std::string> LockVerifiedTag(const IdentityBytes& due);
     bool ReadUpTo(int attempts, std::vector<unsigned char>& buffer);
     bool Verifies(const std::vector<unsigned char>& buffer, const IdentityBytes& identity) const;
 
@@ -148,6 +159,9 @@ private:
     BatchRun m_run = BatchRun::None;
     WriteSettings m_settings;
     IdentityBytes m_lastWritten; // empty before the batch's first count
+    // The tag set aside as verified, not locked, while it may still lie there: m_lastWritten
+    // names it until another tag gets a write, then names the tag counted last again.
+    std::optional<IdentityBytes> m_countedBeforeSetAside;
     std::vector<unsigned char> m_lastRead;
     long long m_tagCounter = 0;
     bool m_lastTagCheckOn = true;
@@ -155,4 +169,5 @@ private:
     CLastTagCheck m_lastTagCheck;
     std::optional<UnverifiedTag> m_unverified;
     bool m_retryUntoldTag = true;
+    LockSettings m_locking;
 };

@@ -22,6 +22,9 @@ constexpr char kIssuedEntryWrittenAgain[] = "issued list entry written again";
 constexpr char kUnconfirmedLeft[] = "unconfirmed reservation left";
 constexpr char kTakeAway[] = "此标签已写好，请拿走/Tag already finished, take it away: ";
 constexpr char kSetAside[] = "已写入但未能校验，请将此标签放到一边/Written but not verified, set this tag aside: ";
+constexpr char kNotLocked[] = "已校验但未能锁定，请将此标签放到一边/Verified but not locked, set this tag aside: ";
+constexpr char kLockedTag[] =
+    "此标签已锁定为其他标识，无法写入，请拿走/Tag locked with another identity, it cannot be written, take it away: ";
 // Ticks in a row with nothing answering after which a tag whose read-back failed has left.
 constexpr int kSilentTicksGone = 3;
 
@@ -308,7 +311,7 @@ namespace {
 bool MayHaveWritten(TickOutcome outcome)
 {
     return outcome == TickOutcome::ReadBackFailed || outcome == TickOutcome::Mismatch || outcome == TickOutcome::Counted ||
-           outcome == TickOutcome::ListFinished;
+           outcome == TickOutcome::ListFinished || outcome == TickOutcome::VerifiedNotLocked;
 }
 
 std::uint64_t NowMs()
@@ -354,6 +357,7 @@ void CBatchSeries::StartContinuousRead()
 // The same identity on every tag is never reserved: the operator chose to repeat it.
 void CBatchSeries::StartContinuousBatch(const IdentityBytes& first, bool overridden)
 {
+    m_engine.SetLocking(Locking());
     m_due.StartFrom(first, m_options.increase);
     m_engine.StartBatch(BatchRun::ContinuousBatch, Settings());
     m_status.Start(0, NowMs(), Locking().lock, Locking().password.has_value());
@@ -368,6 +372,7 @@ void CBatchSeries::StartContinuousBatch(const IdentityBytes& first, bool overrid
 void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, IssuedEntries what,
                                   const std::vector<std::size_t>& unconfirmed, UnconfirmedEntries unconfirmedWhat)
 {
+    m_engine.SetLocking(Locking());
     if (m_due.StartList(m_list))
         m_engine.StartBatch(BatchRun::FromFileBatch, Settings());
     m_status.Start(ListTotal(), NowMs(), Locking().lock, Locking().password.has_value());
@@ -408,6 +413,7 @@ void CBatchSeries::BeginRun()
         return;
     LedgerEntry entry = RunEntry(EntryState::RunStart);
     entry.run = m_runNumber = m_ledger->LastRun(entry.station, entry.port) + 1;
+    entry.note = LockNote();
     m_ledger->Record(entry);
 }
 
@@ -466,6 +472,8 @@ SeriesTick CBatchSeries::Tick()
     if (!SettleUnverified(result, tick))
         return tick;
     AskToTakeAway(result, tick);
+    if (result.outcome == TickOutcome::VerifiedNotLocked && !NoteNotLocked(result, tick))
+        return tick;
     switch (run) {
     case BatchRun::ContinuousRead:
         tick.tagRead = std::move(result.readBuffer);
@@ -576,6 +584,12 @@ void CBatchSeries::AskToTakeAway(const TickResult& result, SeriesTick& tick)
             tick.lines.push_back(kTakeAway + result.finished);
         m_takeAwayShown = result.finished;
         break;
+    case TickOutcome::LockedTag:
+        if (result.finished != m_takeAwayShown)
+            tick.lines.push_back(kLockedTag + result.finished);
+        m_takeAwayShown = result.finished;
+        break;
+    case TickOutcome::VerifiedNotLocked:
     case TickOutcome::ReadBackFailed:
     case TickOutcome::WriteFailed:
     case TickOutcome::Mismatch:
@@ -614,6 +628,7 @@ bool CBatchSeries::SettleUnverified(const TickResult& result, SeriesTick& tick)
     switch (result.outcome) {
     case TickOutcome::Counted:
     case TickOutcome::ListFinished:
+    case TickOutcome::VerifiedNotLocked: // verified after all: on record as not locked instead
         m_unverified.reset();
         return true;
     case TickOutcome::UnverifiedTagGone:
@@ -659,6 +674,43 @@ bool CBatchSeries::NoteUnverified(SeriesTick& tick)
     return true;
 }
 
+// A tag that verified but is not locked is on record as such, with why, and set aside; the
+// identity after it is chosen as after a tag not verified.
+bool CBatchSeries::NoteNotLocked(const TickResult& result, SeriesTick& tick)
+{
+    LedgerEntry entry = DueEntry(EntryState::VerifiedNotLocked);
+    entry.counter = result.tagCounter + 1;
+    if (result.chip)
+        entry.chipSerial = BytesToHexA(*result.chip);
+    entry.note = result.lockFailure;
+    if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry)) {
+        StopOnRecordFailure(*failure, &result.written, tick);
+        return false;
+    }
+    tick.lines.push_back(kNotLocked + m_kind.Recorded(result.written).hex);
+    if (m_afterUnverified != AfterUnverified::NextIdentity)
+        return true;
+    if (m_engine.Run() == BatchRun::FromFileBatch)
+        SkipDue(tick);
+    else if (m_options.increase)
+        PassOverDue(tick);
+    else
+        return true;
+    m_reserveDue = m_ledger != nullptr;
+    return true;
+}
+
+// How the record names what a batch does to its tags once they verified: "locked", with the
+// protection password's label when it protects them; nothing when it does neither.
+std::string CBatchSeries::LockNote() const
+{
+    const LockSettings locking = Locking();
+    std::string note = locking.lock ? "locked" : locking.password ? "protected" : "";
+    if (locking.password)
+        note += "; key " + KeyLabel(*locking.password);
+    return note;
+}
+
 // The tag is on record before its counter line shows. Failing that, it is not counted on
 // screen, but the fields still move on to the identity due next, which no tag carries yet.
 void CBatchSeries::TickContinuousBatch(TickResult& result, SeriesTick& tick)
@@ -667,7 +719,9 @@ void CBatchSeries::TickContinuousBatch(TickResult& result, SeriesTick& tick)
         return;
     m_due.Next();
     tick.nextIdentity = m_due.Identity();
-    if (const std::optional<LedgerFailure> failure = RecordTag(CountedTagEntry(m_kind, result), EntryState::Counted)) {
+    LedgerEntry entry = CountedTagEntry(m_kind, result);
+    entry.note = LockNote();
+    if (const std::optional<LedgerFailure> failure = RecordTag(std::move(entry), EntryState::Counted)) {
         StopOnRecordFailure(*failure, &result.written, tick);
         return;
     }
@@ -686,6 +740,7 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
     LedgerEntry entry = CountedTagEntry(m_kind, result, static_cast<long long>(counted) + 1);
     entry.listFile = m_listName;
     entry.listLine = m_listLines.at(counted);
+    entry.note = LockNote();
     if (const std::optional<LedgerFailure> failure = RecordTag(std::move(entry), EntryState::Counted)) {
         StopOnRecordFailure(*failure, &result.written, tick);
         return;

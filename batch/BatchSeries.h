@@ -196,6 +196,10 @@ private:
     // The tag whose read-back failed has left: its identity goes on the ledger as possibly on
     // that tag, and the operator is told to set it aside; false when the run stopped.
     bool NoteUnverified(SeriesTick& tick);
+    // A tag that verified but is not locked: on the ledger as such, and set aside; false when
+    // the run stopped.
+    bool NoteNotLocked(const TickResult& result, SeriesTick& tick);
+    std::string LockNote() const;
     // Reserves the identity due before its first write, passing over those issued elsewhere;
     // false when the run stopped or finished.
     bool ReserveDue(SeriesTick& tick);

@@ -16,8 +16,8 @@ std::optional<std::string> CFinishedOnLedger::Carrying(const IdentityBytes& iden
     // Exactly as written: an animal tag whose flag bytes differ carries no identity written here.
     if (!held || m_kind.IdentityFromListEntry(held->identity) != identity)
         return std::nullopt;
-    const bool finished = held->state == EntryState::Counted ||
-                          (held->state == EntryState::WrittenNotVerified && identity != due);
+    const bool setAside = held->state == EntryState::WrittenNotVerified || held->state == EntryState::VerifiedNotLocked;
+    const bool finished = held->state == EntryState::Counted || (setAside && identity != due);
     return finished ? std::optional(held->identity) : std::nullopt;
 }
 

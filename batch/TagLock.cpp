@@ -96,14 +96,26 @@ int LockT55x7(CReaderGate& reader, const LockSettings& settings)
     return reader.Standard_Write(0, kPage0Opcode, lock, block0.data(), kConfigBlock);
 }
 
-// Block 0 goes last, so a refused write of block 0 as it is shows the whole step done.
+// Block 0 goes last, so a refused write of block 0 as it is shows the whole step done; the tag
+// must still answer afterwards, or the write found no tag to refuse it.
 bool T55x7LockShows(CReaderGate& reader, const LockSettings& settings)
 {
     T55x7Layout layout;
     if (ReadT55x7(reader, settings.password, layout) != 0)
         return false;
     Word block0 = BigEndianWord(layout.config);
-    return reader.Standard_Write(0, kPage0Opcode, 0, block0.data(), kConfigBlock) != 0;
+    return reader.Standard_Write(0, kPage0Opcode, 0, block0.data(), kConfigBlock) != 0 && SentBlocks(reader).has_value();
+}
+
+// The identity stays as it is when a write of the first block sent, as it reads, is refused
+// by a tag that still answers: that block is locked, or the tag wants a password.
+bool T55x7IdentityLocked(CReaderGate& reader)
+{
+    const auto data = SentBlocks(reader);
+    if (!data)
+        return false;
+    Word first = data->front();
+    return reader.Standard_Write(0, kPage0Opcode, 0, first.data(), 1) != 0 && SentBlocks(reader).has_value();
 }
 
 // ---- HITAG S ----
@@ -143,6 +155,12 @@ int LockHitagS(CReaderGate& reader)
         return status;
     (*config)[1] |= kLockConfig;
     return reader.HITAG_WritePage(0, kConfigPage, config->data());
+}
+
+bool HitagSIdentityLocked(CReaderGate& reader)
+{
+    const auto config = SelectHitagS(reader);
+    return config && SentPageLocks(*config) != 0 && ((*config)[2] & SentPageLocks(*config)) == SentPageLocks(*config);
 }
 
 bool HitagSLockShows(CReaderGate& reader)
@@ -186,6 +204,19 @@ bool LockShows(CReaderGate& reader, ChipType chip, const LockSettings& settings)
         return T55x7LockShows(reader, settings);
     case ChipType::HitagS:
         return HitagSLockShows(reader);
+    case ChipType::Em4305:
+        break;
+    }
+    return false;
+}
+
+bool IdentityLocked(CReaderGate& reader, ChipType chip)
+{
+    switch (chip) {
+    case ChipType::T55x7:
+        return T55x7IdentityLocked(reader);
+    case ChipType::HitagS:
+        return HitagSIdentityLocked(reader);
     case ChipType::Em4305:
         break;
     }

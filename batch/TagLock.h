@@ -32,6 +32,12 @@ int LockTag(CReaderGate& reader, ChipType chip, const LockSettings& settings);
 // (HITAG S).
 bool LockShows(CReaderGate& reader, ChipType chip, const LockSettings& settings);
 
+// Whether no write can change the identity the tag on the antenna sends: a write of its first
+// data block as it reads is refused by a tag that still answers (T55x7: locked, or protected by
+// a password), or the lock bits of its data pages read back set (HITAG S). Such a tag was locked
+// with its identity, or left half-locked; it can never be written.
+bool IdentityLocked(CReaderGate& reader, ChipType chip);
+
 // How the production record names a protection password without giving it away: the first
 // four hexadecimal digits of a hash of it, enough to tell two keys apart on a line.
 std::string KeyLabel(const std::array<unsigned char, 4>& password);

@@ -22,7 +22,7 @@ constexpr std::string_view kColumnNames[kColumnCount] = {
     "List entry", "List file", "Run", "Program version", "Chip serial", "List line", "Local time", "Row", "Note"};
 
 constexpr std::string_view kStateNames[] = {"reserved", "counted", "written not verified", "run start", "run stop",
-                                            "override", "released"};
+                                            "override", "released", "verified not locked"};
 
 std::string Number(const std::optional<long long>& number)
 {

@@ -50,5 +50,5 @@ std::size_t IssuedAhead(const CLedger& ledger, std::string_view kind, const std:
 bool IsIdentityState(EntryState state)
 {
     return state == EntryState::Reserved || state == EntryState::Counted || state == EntryState::WrittenNotVerified ||
-           state == EntryState::Released;
+           state == EntryState::Released || state == EntryState::VerifiedNotLocked;
 }

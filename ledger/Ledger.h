@@ -14,9 +14,9 @@
 // puts each identity on it before the identity goes onto a tag, so that no identity is
 // ever issued twice.
 
-// What an entry says. Reserved, Counted, WrittenNotVerified and Released are an identity's
-// states (the latest entry of an identity is its state); the others mark a run's course and
-// an operator's decision. New kinds of entry are added at the end.
+// What an entry says. Reserved, Counted, WrittenNotVerified, Released and VerifiedNotLocked are
+// an identity's states (the latest entry of an identity is its state); the others mark a run's
+// course and an operator's decision. New kinds of entry are added at the end.
 enum class EntryState {
     Reserved,           // about to be written: issued, whether or not a tag ends up with it
     Counted,            // written, verified and counted
@@ -25,6 +25,8 @@ enum class EntryState {
     RunStop,  // note: why (see StopReason)
     Override, // note: the warning the operator overrode; identity: the one it concerned
     Released, // reserved, then given back unwritten: no tag carries it, it may be issued again
+    VerifiedNotLocked, // written and verified, but not locked as the series asked: set aside,
+                       // not counted; note: why
 };
 // Whether entries in this state are an identity's state (and name the identity).
 bool IsIdentityState(EntryState state);

@@ -13,11 +13,12 @@ namespace {
 
 const std::string kSelectColumns = "SELECT " + std::string(kIssuedIdentityColumns) + " FROM issued_identities ";
 
-constexpr std::array<std::pair<EntryState, std::string_view>, 4> kStateNames = {{
+constexpr std::array<std::pair<EntryState, std::string_view>, 5> kStateNames = {{
     {EntryState::Reserved, "reserved"},
     {EntryState::Counted, "counted"},
     {EntryState::WrittenNotVerified, "written-not-verified"},
     {EntryState::Released, "released"},
+    {EntryState::VerifiedNotLocked, "verified-not-locked"},
 }};
 
 std::optional<std::string_view> StateName(EntryState state)

@@ -15,6 +15,7 @@ std::optional<LineRowKind> KindOf(EntryState state)
     case EntryState::Counted:
         return LineRowKind::Counted;
     case EntryState::WrittenNotVerified:
+    case EntryState::VerifiedNotLocked: // set aside as well, carrying the identity
         return LineRowKind::WrittenNotVerified;
     case EntryState::RunStart:
         return LineRowKind::RunStart;

@@ -2,6 +2,7 @@
 // ledger kept before a count shows.
 #include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
+#include "common/Conversions.h"
 #include "ledger/FileLedger.h"
 #include "ledger/FixedStation.h"
 #include "ledger/LedgerRelay.h"
@@ -897,5 +898,82 @@ TEST_F(BatchSeriesTest, WritesToAnEmptyAntennaAreNotedOnceAndUseUpNoIdentity)
         EXPECT_EQ(ledger.Identities(EntryState::Reserved), std::vector<std::string>{"0100000000"});
         m_series.Stop();
         sim::FillEntryTable(m_table);
+    }
+}
+
+// A series that locks counts a tag only once it verified, took the lock and shows it; a tag whose
+// lock fails or is cut short is on the ledger as verified, not locked, and set aside (with
+// AfterUnverified=next the next tag gets the next identity); a tag a lock holds with another
+// identity is left alone with a line of its own. No tag is locked with an identity not counted.
+TEST_F(BatchSeriesTest, ALockingSeriesCountsOnlyTagsThatShowTheLock)
+{
+    const std::array<unsigned char, 4> key = {0x1A, 0x2B, 0x3C, 0x4D};
+    struct Case {
+        const char* name;
+        const char* scenario;
+        ChipType chip;
+        bool lock, protect;
+        std::vector<std::string> counted, notLocked;
+        std::vector<std::string> lockedTags; // identities of the laid tags whose configuration is locked
+    };
+    const std::vector<std::string> three = {"0100000000", "0100000001", "0100000002"};
+    const std::vector<std::string> two = {"0100000000", "0100000001"};
+    const Case cases[] = {
+        {"T55x7 locked", "feeder t5577 every=6 count=3\n", ChipType::T55x7, true, false, three, {}, three},
+        {"HITAG S locked", "feeder hitag-s256 every=6 count=3\n", ChipType::HitagS, true, false, three, {}, three},
+        {"T55x7 protected", "feeder t5577 every=6 count=3\n", ChipType::T55x7, false, true, three, {}, {}},
+        // Blocks 1 and 2 take their lock bits, block 0 is refused: the tag is half locked.
+        {"block 0 refused", "feeder t5577 every=6 count=2\nfail Standard_Write every=3 status=04\n", ChipType::T55x7,
+         true, false, {}, two, {}},
+        {"taken away at the lock", "feeder t5577 every=6 count=2\nremove Standard_Write every=2\n", ChipType::T55x7,
+         true, false, {}, two, {}},
+        {"HITAG S configuration refused", "feeder hitag-s256 every=6 count=2\nfail HITAG_WritePage every=2 status=04\n",
+         ChipType::HitagS, true, false, {}, two, {}},
+        {"locked with another identity", "tag t5577 em4001=0A0B0C0D0E locked\n", ChipType::T55x7, true, false, {}, {},
+         {"0A0B0C0D0E"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadScenario((std::string("latency-scale = 0\ntrace-memory = 64\n") + c.scenario).c_str());
+        SeriesOptions options = Options(c.chip, false, false, true, true, false);
+        options.lock = c.lock;
+        options.protect = c.protect;
+        m_series.ChangeOptions(options, SeriesOption::Lock);
+        m_series.SetProtectionPassword(key);
+        m_series.SetAfterUnverified(AfterUnverified::NextIdentity);
+        CTestLedger& ledger = UseLedger();
+        m_series.StartContinuousBatch(kFirst);
+        const std::vector<std::string> lines = Lines(RunTicks(40));
+        m_series.Stop();
+
+        EXPECT_EQ(ledger.Identities(EntryState::Counted), c.counted);
+        EXPECT_EQ(ledger.Identities(EntryState::VerifiedNotLocked), c.notLocked);
+        const std::size_t configWord = c.chip == ChipType::T55x7 ? 0 : 1;
+        std::vector<std::string> lockedTags;
+        for (const sim::LaidTag& tag : sim::LaidTags()) {
+            if (tag.decodedEM4001 && tag.locked.at(configWord))
+                lockedTags.push_back(BytesToHexA(*tag.decodedEM4001));
+            if (c.protect && tag.decodedEM4001) {
+                EXPECT_EQ(tag.memory.at(7), key);
+                EXPECT_TRUE(tag.memory.at(0)[3] & 0x10) << "password mode";
+            }
+        }
+        EXPECT_EQ(lockedTags, c.lockedTags);
+
+        const auto shown = [&](const std::string& start) {
+            return static_cast<std::size_t>(
+                std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); }));
+        };
+        EXPECT_EQ(shown("已校验但未能锁定，请将此标签放到一边/Verified but not locked, set this tag aside: "), c.notLocked.size());
+        EXPECT_EQ(shown("此标签已锁定为其他标识，无法写入，请拿走/Tag locked with another identity, it cannot be written, "
+                        "take it away: 0A0B0C0D0E"),
+                  c.counted.empty() && c.notLocked.empty() ? 1u : 0u)
+            << "once, not at every tick";
+        for (const LedgerEntry& entry : ledger.memory.Entries()) {
+            if (entry.state == EntryState::Counted || entry.state == EntryState::RunStart) {
+                EXPECT_EQ(entry.note, c.protect ? "protected; key " + KeyLabel(key) : "locked");
+            }
+            EXPECT_EQ(entry.note.find("1A2B3C4D"), std::string::npos) << "the password itself is never on record";
+        }
     }
 }

@@ -79,3 +79,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LockCase>& info) { return info.param.name; });
 
 } // namespace
+
+// A tag whose identity no write can change, as a series that locks meets it: locked whole or
+// half-locked by a lock cut short (blocks 1-2 locked, block 0 refused), or protected by a password
+// it does not know; an open tag, whose first block takes the write as it reads, and an empty
+// antenna are not.
+TEST(TagIdentityLocked, ARefusedWriteOfTheFirstBlockOrTheDataPageLocks)
+{
+    ReaderEntryTable table;
+    sim::FillEntryTable(table);
+    CReaderGate gate{table};
+    struct Case {
+        const char* scenario;
+        ChipType chip;
+        bool lockFirst; // lock it with LockTag before asking
+        bool locked;
+    };
+    const Case cases[] = {
+        {"tag t5577 em4001=0102030405\n", ChipType::T55x7, false, false},
+        {"tag t5577 em4001=0102030405 locked\n", ChipType::T55x7, false, true},
+        {"tag t5577 em4001=0102030405\nfail Standard_Write every=3 status=04\n", ChipType::T55x7, true, true},
+        {"tag t5577 em4001=0102030405 config=00148050 password=11223344\n", ChipType::T55x7, false, true},
+        {"empty\n", ChipType::T55x7, false, false},
+        {"tag hitag-s256 em4001=0102030405\n", ChipType::HitagS, false, false},
+        {"tag hitag-s256 em4001=0102030405 locked\n", ChipType::HitagS, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        std::string error;
+        ASSERT_TRUE(sim::LoadScenario(std::string("latency-scale = 0\n") + c.scenario, &error)) << error;
+        ASSERT_EQ(gate.OpenComPort(3, 19200), 0);
+        ASSERT_EQ(gate.SysSetCom(0), 0);
+        if (c.lockFirst) {
+            EXPECT_NE(LockTag(gate, c.chip, LockSettings{true, std::nullopt}), 0);
+        }
+        EXPECT_EQ(IdentityLocked(gate, c.chip), c.locked);
+    }
+}

@@ -82,7 +82,8 @@ TEST(Journal, EveryKindOfEntryIsReadBackAsItWasWritten)
 {
     std::vector<LedgerEntry> written;
     for (const EntryState state :
-         {EntryState::Reserved, EntryState::Counted, EntryState::WrittenNotVerified, EntryState::Released}) {
+         {EntryState::Reserved, EntryState::Counted, EntryState::WrittenNotVerified, EntryState::Released,
+          EntryState::VerifiedNotLocked}) {
         written.push_back(AnimalEntry());
         written.back().state = state;
     }
