@@ -195,8 +195,9 @@ TEST_F(LedgerIndex, WhateverHappenedToTheIndexOrTheJournalsTheLedgerAnswersAsThe
         const std::string truth = Truth();
         EXPECT_EQ(Start(), truth);
         EXPECT_EQ(Start(), truth) << "and again, from the index made";
-        if (std::string(what).starts_with("journal") && !std::string(what).ends_with("being written"))
+        if (std::string(what).starts_with("journal") && !std::string(what).ends_with("being written")) {
             EXPECT_NE(truth, before);
+        }
     }
 }
 
