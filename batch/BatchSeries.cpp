@@ -662,15 +662,7 @@ bool CBatchSeries::NoteUnverified(SeriesTick& tick)
         m_silentWrite = identity;
         return true;
     }
-    if (m_afterUnverified != AfterUnverified::NextIdentity)
-        return true;
-    if (m_engine.Run() == BatchRun::FromFileBatch)
-        SkipDue(tick);
-    else if (m_options.increase)
-        PassOverDue(tick);
-    else
-        return true;
-    m_reserveDue = m_ledger != nullptr;
+    MoveOnAfterSetAside(tick);
     return true;
 }
 
@@ -688,16 +680,22 @@ bool CBatchSeries::NoteNotLocked(const TickResult& result, SeriesTick& tick)
         return false;
     }
     tick.lines.push_back(kNotLocked + m_kind.Recorded(result.written).hex);
+    MoveOnAfterSetAside(tick);
+    return true;
+}
+
+// After a tag set aside the identity due stays, or moves on when AfterUnverified says so.
+void CBatchSeries::MoveOnAfterSetAside(SeriesTick& tick)
+{
     if (m_afterUnverified != AfterUnverified::NextIdentity)
-        return true;
+        return;
     if (m_engine.Run() == BatchRun::FromFileBatch)
         SkipDue(tick);
     else if (m_options.increase)
         PassOverDue(tick);
     else
-        return true;
+        return;
     m_reserveDue = m_ledger != nullptr;
-    return true;
 }
 
 // How the record names what a batch does to its tags once they verified: "locked", with the

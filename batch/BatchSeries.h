@@ -199,6 +199,7 @@ private:
     // A tag that verified but is not locked: on the ledger as such, and set aside; false when
     // the run stopped.
     bool NoteNotLocked(const TickResult& result, SeriesTick& tick);
+    void MoveOnAfterSetAside(SeriesTick& tick);
     std::string LockNote() const;
     // Reserves the identity due before its first write, passing over those issued elsewhere;
     // false when the run stopped or finished.
