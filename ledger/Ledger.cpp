@@ -47,6 +47,14 @@ std::size_t IssuedAhead(const CLedger& ledger, std::string_view kind, const std:
     }
 }
 
+bool ReservationTaken(const std::optional<LedgerEntry>& held, const LedgerEntry& entry)
+{
+    if (!held)
+        return false;
+    const bool sameRun = held->station == entry.station && held->port == entry.port && held->run == entry.run;
+    return held->state == EntryState::Counted || !sameRun;
+}
+
 bool IsIdentityState(EntryState state)
 {
     return state == EntryState::Reserved || state == EntryState::Counted || state == EntryState::WrittenNotVerified ||

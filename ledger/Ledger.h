@@ -57,6 +57,11 @@ struct LedgerEntry {
     std::string note;
 };
 
+// Whether a reservation of entry's identity must be refused, held being the identity's latest
+// state on the ledger: it was counted, or issued other than by this very run (a run may write
+// again an identity it reserved).
+bool ReservationTaken(const std::optional<LedgerEntry>& held, const LedgerEntry& entry);
+
 // Why the ledger or the records folder cannot be read or written, in the system's words.
 struct LedgerFailure {
     std::wstring where; // the file or the server

@@ -356,9 +356,5 @@ std::optional<LedgerEntry> CLedgerIndex::LastCounted(std::string_view station, s
 
 bool CLedgerIndex::Taken(const LedgerEntry& entry)
 {
-    const std::optional<LedgerEntry> held = Find(entry.kind, entry.identity);
-    if (!held)
-        return false;
-    const bool sameRun = held->station == entry.station && held->port == entry.port && held->run == entry.run;
-    return held->state == EntryState::Counted || !sameRun;
+    return ReservationTaken(Find(entry.kind, entry.identity), entry);
 }

@@ -169,9 +169,5 @@ std::optional<LedgerEntry> CLedgerView::LastCounted(std::string_view station, st
 
 bool CLedgerView::Taken(const LedgerEntry& entry) const
 {
-    const std::optional<LedgerEntry> held = Find(entry.kind, entry.identity);
-    if (!held)
-        return false;
-    const bool sameRun = held->station == entry.station && held->port == entry.port && held->run == entry.run;
-    return held->state == EntryState::Counted || !sameRun;
+    return ReservationTaken(Find(entry.kind, entry.identity), entry);
 }

@@ -102,10 +102,10 @@ std::wstring WhenText(const RecordTime& time)
     return ClockText(local) + L" (UTC " + ClockText(utc) + L")";
 }
 
-// When and where the ledger's entry was made, as a box shows it.
-std::wstring IssuedText(const LedgerEntry& entry)
+// The ledger's entry under heading, with when and where it was made, as a box shows it.
+std::wstring EntryText(std::wstring_view heading, const LedgerEntry& entry)
 {
-    std::wstring text = kIssuedAt + Utf8ToWide(entry.identity);
+    std::wstring text = std::wstring(heading) + Utf8ToWide(entry.identity);
     text.append(L"\n").append(kIssuedWhen).append(WhenText(entry.time));
     text.append(L"\n").append(kWhereLabel).append(Utf8ToWide(entry.station + " " + entry.port));
     return text;
@@ -501,7 +501,7 @@ bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first, bool& overridden)
         return true;
     if (m_series.LeftUnconfirmed(*issued))
         return ConfirmUnconfirmedStart(first, *issued, overridden);
-    std::wstring question = IssuedText(*issued);
+    std::wstring question = EntryText(kIssuedAt, *issued);
     if (!m_series.Options().increase) {
         question.append(L"\n").append(kWriteSameAnyway);
         if (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNO | MB_ICONWARNING) != IDYES)
@@ -526,9 +526,7 @@ bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first, bool& overridden)
 // a tag, and an increasing batch starts from the next identity not issued.
 bool CBatchWriterDlg::ConfirmUnconfirmedStart(IdentityBytes& first, const LedgerEntry& reserved, bool& overridden)
 {
-    std::wstring question = kUnconfirmedIdentity + Utf8ToWide(reserved.identity);
-    question.append(L"\n").append(kIssuedWhen).append(WhenText(reserved.time));
-    question.append(L"\n").append(kWhereLabel).append(Utf8ToWide(reserved.station + " " + reserved.port));
+    std::wstring question = EntryText(kUnconfirmedIdentity, reserved);
     question.append(L"\n").append(kUnconfirmedIdentityChoice);
     std::optional<std::wstring> failure;
     switch (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION)) {
@@ -558,16 +556,12 @@ std::optional<UnconfirmedEntries> CBatchWriterDlg::AskAboutUnconfirmedEntries(co
     if (unconfirmed.empty())
         return UnconfirmedEntries::Leave;
     std::wstring question = kUnconfirmedEntries + std::to_wstring(unconfirmed.size());
-    for (std::size_t i = 0; i < std::min(unconfirmed.size(), kNamedIssuedEntries); ++i) {
-        const IdListEntry entry = m_series.ListEntry(unconfirmed[i]);
-        const std::wstring line = std::to_wstring(entry.line);
-        question.append(L"\n第 " + line + L" 行/Line " + line + L": ").append(Utf8ToWide(entry.text));
-        if (const std::optional<LedgerEntry> reserved = m_series.Issued(m_kind->IdentityFromListEntry(entry.text)))
-            question.append(L"  ").append(WhenText(reserved->time)).append(L"  ").append(
-                Utf8ToWide(reserved->station + " " + reserved->port));
-    }
-    if (unconfirmed.size() > kNamedIssuedEntries)
-        question.append(L"\n…");
+    question += NamedListEntries(unconfirmed, [&](const IdListEntry& entry) {
+        const std::optional<LedgerEntry> reserved = m_series.Issued(m_kind->IdentityFromListEntry(entry.text));
+        if (!reserved)
+            return std::wstring();
+        return L"  " + WhenText(reserved->time) + L"  " + Utf8ToWide(reserved->station + " " + reserved->port);
+    });
     question.append(L"\n").append(kUnconfirmedEntriesChoice);
     switch (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
@@ -586,13 +580,7 @@ std::optional<IssuedEntries> CBatchWriterDlg::AskAboutIssuedEntries(const std::v
     if (issued.empty())
         return IssuedEntries::Skip;
     std::wstring question = kIssuedEntries + std::to_wstring(issued.size());
-    for (std::size_t i = 0; i < std::min(issued.size(), kNamedIssuedEntries); ++i) {
-        const IdListEntry entry = m_series.ListEntry(issued[i]);
-        const std::wstring line = std::to_wstring(entry.line);
-        question.append(L"\n第 " + line + L" 行/Line " + line + L": ").append(Utf8ToWide(entry.text));
-    }
-    if (issued.size() > kNamedIssuedEntries)
-        question.append(L"\n…");
+    question += NamedListEntries(issued, [](const IdListEntry&) { return std::wstring(); });
     question.append(L"\n").append(kSkipIssuedEntries).append(L"\n").append(kIssuedEntriesChoice);
     switch (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
@@ -602,6 +590,22 @@ std::optional<IssuedEntries> CBatchWriterDlg::AskAboutIssuedEntries(const std::v
     default:
         return std::nullopt;
     }
+}
+
+// The first of the list's entries at these positions, a line each: its line number, its text and
+// what detail adds; an ellipsis for the rest.
+std::wstring CBatchWriterDlg::NamedListEntries(const std::vector<std::size_t>& positions,
+                                               const std::function<std::wstring(const IdListEntry&)>& detail) const
+{
+    std::wstring named;
+    for (std::size_t i = 0; i < std::min(positions.size(), kNamedIssuedEntries); ++i) {
+        const IdListEntry entry = m_series.ListEntry(positions[i]);
+        const std::wstring line = std::to_wstring(entry.line);
+        named.append(L"\n第 " + line + L" 行/Line " + line + L": ").append(Utf8ToWide(entry.text)).append(detail(entry));
+    }
+    if (positions.size() > kNamedIssuedEntries)
+        named.append(L"\n…");
+    return named;
 }
 
 // The passwords; the identities come from the list, which must not be empty.
@@ -679,7 +683,7 @@ bool CBatchWriterDlg::ReserveSingleWrite(const IdentityBytes& identity)
     }
     std::wstring question;
     if (const std::optional<LedgerEntry> issued = m_series.Issued(identity))
-        question = IssuedText(*issued) + L"\n";
+        question = EntryText(kIssuedAt, *issued) + L"\n";
     question += kWriteAnywayQuestion;
     if (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNO | MB_ICONWARNING) != IDYES)
         return false;

@@ -11,6 +11,7 @@
 #include "pages/batch/PageLedgerWait.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,8 @@ private:
     bool ConfirmUnconfirmedStart(IdentityBytes& first, const LedgerEntry& reserved, bool& overridden);
     std::optional<UnconfirmedEntries> AskAboutUnconfirmedEntries(const std::vector<std::size_t>& unconfirmed);
     std::optional<IssuedEntries> AskAboutIssuedEntries(const std::vector<std::size_t>& issued);
+    std::wstring NamedListEntries(const std::vector<std::size_t>& positions,
+                                  const std::function<std::wstring(const IdListEntry&)>& detail) const;
     void SingleWrite();
     void ShowTick(BatchRun run, const SeriesTick& tick);
     void StopBatch(BatchRun run, StopReason reason = StopReason::Stop);
