@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/env.sh"
 
 packages=(
-  cmake ninja-build g++ googletest clang-14 libclang-rt-14-dev
+  cmake ninja-build ccache g++ googletest clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 xvfb xauth x11-apps imagemagick fonts-wqy-microhei

@@ -9,6 +9,12 @@ cd "$root"
 bash scripts/setup.sh || exit 1
 . scripts/env.sh
 
+# The compiler cache keeps a second run, in this clone or another, from compiling again what
+# has not changed: paths are taken relative to the clone, and the build folder's path is left
+# out of the key (only a debugger's idea of where the sources were depends on it).
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+
 for preset in host win64 win32; do
   echo "== build $preset"
   cmake --preset $preset >/dev/null || exit 1
