@@ -20,6 +20,8 @@ constexpr char kPassedOver[] = "标识已发放，跳过/Identity already issued
 constexpr char kEntrySkipped[] = "条目已发放，跳过/Entry already issued, skipped: ";
 constexpr char kIssuedEntryWrittenAgain[] = "issued list entry written again";
 constexpr char kUnconfirmedLeft[] = "unconfirmed reservation left";
+constexpr char kUnconfirmedWaiting[] =
+    "清单的其余条目已完成，还有未确认的条目/The list's other entries are done; entries unconfirmed: ";
 constexpr char kTakeAway[] = "此标签已写好，请拿走/Tag already finished, take it away: ";
 constexpr char kSetAside[] = "已写入但未能校验，请将此标签放到一边/Written but not verified, set this tag aside: ";
 constexpr char kNotLocked[] = "已校验但未能锁定，请将此标签放到一边/Verified but not locked, set this tag aside: ";
@@ -254,11 +256,15 @@ bool CBatchSeries::LeftUnconfirmed(const LedgerEntry& entry) const
 
 std::optional<std::wstring> CBatchSeries::LeaveUnconfirmed(const IdentityBytes& identity)
 {
-    LedgerEntry entry = Entry(identity, EntryState::WrittenNotVerified);
-    entry.note = kUnconfirmedLeft;
-    if (const std::optional<LedgerFailure> failure = m_ledger->Record(entry))
+    if (const std::optional<LedgerFailure> failure = RecordLeft(Entry(identity, EntryState::WrittenNotVerified)))
         return RecordFailureText(m_kind, nullptr, false, *failure);
     return std::nullopt;
+}
+
+std::optional<LedgerFailure> CBatchSeries::RecordLeft(LedgerEntry entry)
+{
+    entry.note = kUnconfirmedLeft;
+    return m_ledger->Record(entry);
 }
 
 IdentityBytes CBatchSeries::NextNotIssued(IdentityBytes identity) const
@@ -385,15 +391,66 @@ void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, Issued
     for (const std::size_t position : issued)
         m_listPlan.at(position) = what == IssuedEntries::WriteAgain ? EntryPlan::WriteIssued : EntryPlan::Skip;
     for (const std::size_t position : unconfirmed) {
-        m_listPlan.at(position) = unconfirmedWhat == UnconfirmedEntries::Write ? EntryPlan::WriteUnconfirmed : EntryPlan::Skip;
-        // A row that cannot be written stops nothing by itself: the entry stays unconfirmed.
-        if (m_ledger && unconfirmedWhat == UnconfirmedEntries::Leave) {
-            LedgerEntry entry = ListedEntry(position, EntryState::WrittenNotVerified);
-            entry.note = kUnconfirmedLeft;
-            m_ledger->Record(entry);
+        switch (unconfirmedWhat) {
+        case UnconfirmedEntries::Write:
+            m_listPlan.at(position) = EntryPlan::WriteUnconfirmed;
+            break;
+        case UnconfirmedEntries::Leave:
+            m_listPlan.at(position) = EntryPlan::Skip;
+            // A row that cannot be written stops nothing by itself: the entry stays unconfirmed.
+            if (m_ledger)
+                RecordLeft(ListedEntry(position, EntryState::WrittenNotVerified));
+            break;
+        case UnconfirmedEntries::Later:
+            m_listPlan.at(position) = EntryPlan::Undecided;
+            break;
         }
     }
+    if (unconfirmedWhat == UnconfirmedEntries::Later)
+        m_status.Unconfirmed(static_cast<long long>(unconfirmed.size()));
     m_reserveDue = m_ledger != nullptr;
+}
+
+// Written, the entries get a second pass of the list, which passes over every entry done.
+SeriesTick CBatchSeries::DecideUnconfirmed(UnconfirmedEntries what)
+{
+    SeriesTick tick;
+    const std::vector<std::size_t> undecided = UndecidedListEntries();
+    switch (what) {
+    case UnconfirmedEntries::Write:
+        for (const std::size_t position : undecided)
+            m_listPlan[position] = EntryPlan::WriteUnconfirmed;
+        m_status.Unconfirmed(0);
+        if (m_due.StartList(m_list, undecided.front()))
+            m_engine.StartBatch(BatchRun::FromFileBatch, Settings());
+        m_reserveDue = m_ledger != nullptr;
+        break;
+    case UnconfirmedEntries::Leave:
+        for (const std::size_t position : undecided) {
+            if (const std::optional<LedgerFailure> failure = RecordLeft(ListedEntry(position, EntryState::WrittenNotVerified))) {
+                StopOnRecordFailure(*failure, nullptr, tick);
+                return tick;
+            }
+            m_listPlan[position] = EntryPlan::Done;
+            m_status.Skip();
+            m_status.Unconfirmed(static_cast<long long>(UndecidedListEntries().size()));
+        }
+        tick.listPosition = m_status.ListDone();
+        FinishList(tick);
+        break;
+    case UnconfirmedEntries::Later:
+        break;
+    }
+    return tick;
+}
+
+std::vector<std::size_t> CBatchSeries::UndecidedListEntries() const
+{
+    std::vector<std::size_t> undecided;
+    for (std::size_t position = 0; position < m_listPlan.size(); ++position)
+        if (m_listPlan[position] == EntryPlan::Undecided)
+            undecided.push_back(position);
+    return undecided;
 }
 
 std::vector<std::string> CBatchSeries::Stop(StopReason reason)
@@ -507,6 +564,11 @@ bool CBatchSeries::ReserveDue(SeriesTick& tick)
             return OverrideDue(tick, kIssuedEntryWrittenAgain);
         case EntryPlan::WriteUnconfirmed:
             return OverrideDue(tick, kUnconfirmedWrittenNote);
+        case EntryPlan::Undecided:
+        case EntryPlan::Done:
+            if (!NextDue(tick))
+                return false;
+            continue;
         case EntryPlan::Reserve:
             break;
         }
@@ -559,13 +621,31 @@ void CBatchSeries::PassOverDue(SeriesTick& tick)
 bool CBatchSeries::SkipDue(SeriesTick& tick)
 {
     m_status.Skip();
+    m_listPlan[m_due.Position()] = EntryPlan::Done;
+    return NextDue(tick);
+}
+
+bool CBatchSeries::NextDue(SeriesTick& tick)
+{
     const bool more = m_due.Next();
-    tick.listPosition = static_cast<long long>(m_due.Position());
-    if (!more) {
-        m_engine.Stop();
-        FinishList(tick);
-    }
+    tick.listPosition = m_status.ListDone();
+    if (!more)
+        EndOfList(tick);
     return more;
+}
+
+// FINISHED only once every entry is counted or deliberately left: entries still unconfirmed
+// are named first, and the operator decides.
+void CBatchSeries::EndOfList(SeriesTick& tick)
+{
+    m_engine.Stop();
+    const std::size_t undecided = UndecidedListEntries().size();
+    if (undecided == 0) {
+        FinishList(tick);
+        return;
+    }
+    tick.lines.push_back(kUnconfirmedWaiting + std::to_string(undecided));
+    tick.end = SeriesEnd::UnconfirmedLeft;
 }
 
 void CBatchSeries::FinishList(SeriesTick& tick)
@@ -734,7 +814,8 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
     if (result.outcome != TickOutcome::Counted && result.outcome != TickOutcome::ListFinished)
         return;
     const std::size_t counted = m_due.Position();
-    m_due.Next();
+    m_listPlan[counted] = EntryPlan::Done;
+    const bool more = m_due.Next();
     LedgerEntry entry = CountedTagEntry(m_kind, result, static_cast<long long>(counted) + 1);
     entry.listFile = m_listName;
     entry.listLine = m_listLines.at(counted);
@@ -745,9 +826,9 @@ void CBatchSeries::TickListBatch(TickResult& result, SeriesTick& tick)
     }
     m_status.Count(m_kind.Recorded(result.written).hex, NowMs());
     tick.lines.insert(tick.lines.end(), result.lines.begin(), result.lines.end());
-    tick.listPosition = static_cast<long long>(m_due.Position());
-    if (result.outcome == TickOutcome::ListFinished)
-        FinishList(tick);
+    tick.listPosition = m_status.ListDone();
+    if (!more)
+        EndOfList(tick);
     else
         m_reserveDue = m_ledger != nullptr;
 }

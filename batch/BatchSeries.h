@@ -50,6 +50,8 @@ enum class SeriesEnd {
     ListFinished, // the list's last entry is counted and on record
     RecordFailed, // a counted tag could not be put on record, or the ledger refused a
                   // reservation: the run has stopped
+    UnconfirmedLeft, // the list's other entries are done, its unconfirmed ones wait for the
+                     // operator's word (DecideUnconfirmed); the run has not ended
 };
 
 // What one timer tick of a run did, for the page to show.
@@ -78,8 +80,9 @@ inline constexpr char kUnconfirmedWrittenNote[] = "unconfirmed reservation writt
 enum class IssuedEntries { Skip, WriteAgain };
 // What a list batch does with its unconfirmed entries: reserved by a run that ended without a
 // stop (a power failure, a kill), no tag known to carry them or not. Left ones go on the ledger
-// as written but not verified (a tag may carry them), written ones with the operator's override.
-enum class UnconfirmedEntries { Leave, Write };
+// as written but not verified (a tag may carry them), written ones with the operator's override;
+// later ones are neither done nor written, and asked about again at the end of the list.
+enum class UnconfirmedEntries { Leave, Write, Later };
 
 // A production series of one batch writer page, without its window: the options and their
 // rules, the passwords, the ID list, the runs of the batch engine, and the ledger kept before
@@ -166,6 +169,12 @@ public:
     void StartListBatch(const std::vector<std::size_t>& issued = {}, IssuedEntries what = IssuedEntries::Skip,
                         const std::vector<std::size_t>& unconfirmed = {},
                         UnconfirmedEntries unconfirmedWhat = UnconfirmedEntries::Leave);
+    // The list batch that ended its pass with entries unconfirmed (SeriesEnd::UnconfirmedLeft)
+    // writes them, each with the override on the ledger, or leaves them on the ledger as possibly
+    // on a tag and finishes. Later: Stop ends the run, the entries still unconfirmed.
+    SeriesTick DecideUnconfirmed(UnconfirmedEntries what);
+    // The positions of the running list batch's entries left for later, in list order.
+    std::vector<std::size_t> UndecidedListEntries() const;
     // Ends the run; a batch's end goes on the ledger with why it ended. The lines to show before
     // the stop's own: a tag whose read-back failed, still waiting to verify, is to be set aside.
     std::vector<std::string> Stop(StopReason reason = StopReason::Stop);
@@ -188,6 +197,8 @@ private:
     void TickListBatch(TickResult& result, SeriesTick& tick);
     // A tag in its state on the ledger.
     std::optional<LedgerFailure> RecordTag(LedgerEntry entry, EntryState state);
+    // An unconfirmed identity the operator leaves, entry written but not verified: possibly on a tag.
+    std::optional<LedgerFailure> RecordLeft(LedgerEntry entry);
     void StopOnRecordFailure(const LedgerFailure& failure, const IdentityBytes* written, SeriesTick& tick);
     bool StoppedOnLookupFailure(SeriesTick& tick);
     // A batch write whose read-back failed waits for its tag to verify on a later tick, or to
@@ -210,6 +221,10 @@ private:
     void PassOverDue(SeriesTick& tick);
     // The list entry due is done without a tag; false when it was the last.
     bool SkipDue(SeriesTick& tick);
+    // The list moves to its next entry, the one due counted as done or not; false at its end.
+    bool NextDue(SeriesTick& tick);
+    // The list's pass is over: finished, or waiting for the operator's word on its unconfirmed entries.
+    void EndOfList(SeriesTick& tick);
     void FinishList(SeriesTick& tick);
     // The ledger's entry of identity in this state, stamped by the station.
     LedgerEntry Entry(const IdentityBytes& identity, EntryState state) const;
@@ -251,8 +266,8 @@ private:
     std::vector<long long> m_listLines; // the file's line number of each entry of m_list
     std::string m_listName; // the list file's name, as the record shows it
     // What the running list batch does with each entry, by list position, as the operator chose
-    // for the entries issued or unconfirmed when it started.
-    enum class EntryPlan { Reserve, Skip, WriteIssued, WriteUnconfirmed };
+    // for the entries issued or unconfirmed when it started; Done once counted or skipped.
+    enum class EntryPlan { Reserve, Skip, WriteIssued, WriteUnconfirmed, Undecided, Done };
     std::vector<EntryPlan> m_listPlan;
     CDueIdentity m_due;
     CBatchEngine m_engine;

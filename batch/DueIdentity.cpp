@@ -8,14 +8,14 @@ void CDueIdentity::StartFrom(const IdentityBytes& first, bool increase)
     m_position = 0;
 }
 
-bool CDueIdentity::StartList(const std::vector<std::string>& list)
+bool CDueIdentity::StartList(const std::vector<std::string>& list, std::size_t from)
 {
-    if (list.empty())
+    if (from >= list.size())
         return false;
     m_list = &list;
-    m_position = 0;
+    m_position = from;
     m_increase = false;
-    m_identity = m_kind.IdentityFromListEntry(list.front());
+    m_identity = m_kind.IdentityFromListEntry(list[from]);
     return true;
 }
 

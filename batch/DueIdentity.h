@@ -13,9 +13,9 @@ public:
     explicit CDueIdentity(const CIdentityKind& kind) : m_kind(kind) {}
 
     void StartFrom(const IdentityBytes& first, bool increase);
-    // The list's entries in order, from the first. It keeps a reference: the list must stay
-    // unchanged until the batch ends. False for an empty list.
-    bool StartList(const std::vector<std::string>& list);
+    // The list's entries in order, from the one at position from. It keeps a reference: the list
+    // must stay unchanged until the batch ends. False when no entry is there.
+    bool StartList(const std::vector<std::string>& list, std::size_t from = 0);
 
     const IdentityBytes& Identity() const { return m_identity; }
     // A list: the position of the entry due (the entries done before it, counted or skipped), and

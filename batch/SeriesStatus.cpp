@@ -83,6 +83,8 @@ std::string StatusLine(const SeriesStatus& status)
         line += "   last " + status.lastWritten;
     if (status.listTotal > 0)
         line += "   " + std::to_string(status.listPosition) + " of " + std::to_string(status.listTotal);
+    if (status.unconfirmed > 0)
+        line += ", " + std::to_string(status.unconfirmed) + " 未确认/unconfirmed";
     if (status.locks)
         line += "   锁定/LOCKING";
     if (status.protects)

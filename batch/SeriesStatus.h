@@ -16,6 +16,7 @@ struct SeriesStatus {
     bool recordFailed = false;  // the run stopped because a tag could not be put on record
     bool locks = false;         // the run locks every tag it counts
     bool protects = false;      // the run password-protects every tag it counts
+    long long unconfirmed = 0;  // a "From File" run's entries neither done nor to write: a tag may carry them or not
 };
 
 // Follows one run after another from what the page reports: its start, every tag counted,
@@ -28,6 +29,9 @@ public:
     void Count(const std::string& identityHex, std::uint64_t nowMs);
     // A list entry is done without a tag: it was issued before.
     void Skip() { ++m_status.listPosition; }
+    // How many list entries wait for the operator's word: reserved by a run that never ended.
+    void Unconfirmed(long long entries) { m_status.unconfirmed = entries; }
+    long long ListDone() const { return m_status.listPosition; }
     // Ends a running run; one already ended stays as it ended.
     void Stop(std::uint64_t nowMs, bool recordFailed = false);
     void Finish(std::uint64_t nowMs);
@@ -41,6 +45,6 @@ private:
     std::deque<std::uint64_t> m_countTimes; // of the counts of the last minute
 };
 
-// One line, large enough to read from a distance: state, count, pace, last identity, list progress,
-// and whether the run locks or protects its tags.
+// One line, large enough to read from a distance: state, count, pace, last identity, list progress
+// with the entries unconfirmed, and whether the run locks or protects its tags.
 std::string StatusLine(const SeriesStatus& status);

@@ -68,8 +68,9 @@ constexpr wchar_t kUnconfirmedEntries[] = L"清单中未确认的条目（已预
                                          L"Unconfirmed entries of the list (reserved, then the program was interrupted: "
                                          L"a tag may carry them or not): ";
 constexpr wchar_t kUnconfirmedEntriesChoice[] =
-    L"是：写入这些条目（记录为覆盖）；否：不写（记录为已放弃）；取消：不开始/"
-    L"Yes: write them (an override on record); No: leave them (on record as left); Cancel: start nothing";
+    L"是：写入这些条目（记录为覆盖）；否：不写（记录为已放弃）；取消：以后再决定（先不写，仍未确认）/"
+    L"Yes: write them (an override on record); No: leave them (on record as left); Cancel: decide later (not "
+    L"written, still unconfirmed)";
 constexpr wchar_t kUnconfirmedIdentity[] = L"此标识已预留但未确认（程序随后中断，不知是否已写到标签上）/"
                                           L"This identity was reserved but never confirmed (the program was "
                                           L"interrupted: a tag may carry it or not): ";
@@ -403,14 +404,12 @@ bool CBatchWriterDlg::StartBatch()
         if (!CaptureFromFileInputs() || !OpenLedger())
             return false;
         const std::vector<std::size_t> unconfirmed = m_series.UnconfirmedListEntries();
-        const std::optional<UnconfirmedEntries> unconfirmedWhat = AskAboutUnconfirmedEntries(unconfirmed);
-        if (!unconfirmedWhat)
-            return false;
+        const UnconfirmedEntries unconfirmedWhat = AskAboutUnconfirmedEntries(unconfirmed);
         const std::vector<std::size_t> issued = m_series.IssuedListEntries();
         const std::optional<IssuedEntries> what = AskAboutIssuedEntries(issued);
         if (!what)
             return false;
-        m_series.StartListBatch(issued, *what, unconfirmed, *unconfirmedWhat);
+        m_series.StartListBatch(issued, *what, unconfirmed, unconfirmedWhat);
     }
     EnableBatchRunControls(m_hWnd, false, m_series.Options().chip);
     SetTimer(BatchTimerId(m_series.Run()), BatchTimerInterval(m_series.Run()));
@@ -549,9 +548,10 @@ bool CBatchWriterDlg::ConfirmUnconfirmedStart(IdentityBytes& first, const Ledger
     return !failure;
 }
 
-// The entries a run reserved and never confirmed are named with when and where: written at
-// Yes, each with the override on the ledger; left at No, on the ledger as possibly on a tag.
-std::optional<UnconfirmedEntries> CBatchWriterDlg::AskAboutUnconfirmedEntries(const std::vector<std::size_t>& unconfirmed)
+// The entries a run reserved and never confirmed are named with when and where, at Write and
+// again at the end of the list while undecided: written at Yes, each with the override on the
+// ledger; left at No, on the ledger as possibly on a tag; at Cancel neither, for now.
+UnconfirmedEntries CBatchWriterDlg::AskAboutUnconfirmedEntries(const std::vector<std::size_t>& unconfirmed)
 {
     if (unconfirmed.empty())
         return UnconfirmedEntries::Leave;
@@ -569,7 +569,7 @@ std::optional<UnconfirmedEntries> CBatchWriterDlg::AskAboutUnconfirmedEntries(co
     case IDNO:
         return UnconfirmedEntries::Leave;
     default:
-        return std::nullopt;
+        return UnconfirmedEntries::Later;
     }
 }
 
@@ -736,6 +736,16 @@ void CBatchWriterDlg::ShowTick(BatchRun run, const SeriesTick& tick)
         break;
     case SeriesEnd::ListFinished:
         FinishList();
+        break;
+    case SeriesEnd::UnconfirmedLeft:
+        ShowStatus(); // what waits shows while the operator decides
+        if (const UnconfirmedEntries what = AskAboutUnconfirmedEntries(m_series.UndecidedListEntries());
+            what == UnconfirmedEntries::Later) {
+            StopBatch(run);
+            PopUp(IDC_BATCH_WRITE);
+        } else {
+            ShowTick(run, m_series.DecideUnconfirmed(what));
+        }
         break;
     case SeriesEnd::RecordFailed:
         // The batch ends as if the operator had stopped it, before the error shows.

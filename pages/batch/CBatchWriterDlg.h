@@ -113,7 +113,7 @@ private:
     // overridden: the operator chose to write an identity reserved and never confirmed.
     bool ConfirmIssuedStart(IdentityBytes& first, bool& overridden);
     bool ConfirmUnconfirmedStart(IdentityBytes& first, const LedgerEntry& reserved, bool& overridden);
-    std::optional<UnconfirmedEntries> AskAboutUnconfirmedEntries(const std::vector<std::size_t>& unconfirmed);
+    UnconfirmedEntries AskAboutUnconfirmedEntries(const std::vector<std::size_t>& unconfirmed);
     std::optional<IssuedEntries> AskAboutIssuedEntries(const std::vector<std::size_t>& issued);
     std::wstring NamedListEntries(const std::vector<std::size_t>& positions,
                                   const std::function<std::wstring(const IdListEntry&)>& detail) const;

@@ -1146,26 +1146,41 @@ void KilledListResumes(const SScenarioContext& context)
     ui.WaitForMainWindow();
     HWND page = openList(ui);
     ui.Click(ui.Control(page, kWriteToggle));
+    // Left for later, the unconfirmed entry is named again once the list's other entries are done,
+    // and the run shows FINISHED only after the operator leaves it.
+    std::wstring unconfirmedBox;
     if (unconfirmed) {
         const std::wstring line = std::to_wstring(issued);
-        ui.AnswerMessageBox(L"Leave the unconfirmed entry",
-                            L"清单中未确认的条目（已预留，程序随后中断，不知是否已写到标签上）/Unconfirmed entries of the "
-                            L"list (reserved, then the program was interrupted: a tag may carry them or not): 1\n第 " +
-                                line + L" 行/Line " + line + L": " + entries[issued - 1] + L"  " + WhenText(*last) + L"  " +
-                                Widen(last->station + " " + last->port) +
-                                L"\n是：写入这些条目（记录为覆盖）；否：不写（记录为已放弃）；取消：不开始/Yes: write them (an "
-                                L"override on record); No: leave them (on record as left); Cancel: start nothing",
-                            kAppTitle, IDNO);
+        unconfirmedBox = L"清单中未确认的条目（已预留，程序随后中断，不知是否已写到标签上）/Unconfirmed entries of the "
+                         L"list (reserved, then the program was interrupted: a tag may carry them or not): 1\n第 " +
+                         line + L" 行/Line " + line + L": " + entries[issued - 1] + L"  " + WhenText(*last) + L"  " +
+                         Widen(last->station + " " + last->port) +
+                         L"\n是：写入这些条目（记录为覆盖）；否：不写（记录为已放弃）；取消：以后再决定（先不写，仍未"
+                         L"确认）/Yes: write them (an override on record); No: leave them (on record as left); Cancel: "
+                         L"decide later (not written, still unconfirmed)";
+        ui.AnswerMessageBox(L"Decide about the unconfirmed entry later", unconfirmedBox, kAppTitle, IDCANCEL);
     } else {
         Log(L"killed with no entry reserved: nothing unconfirmed");
     }
     ui.AnswerMessageBox(L"Write the list again", question, kAppTitle, IDYES);
     HWND list = ui.Control(page, kMessages);
+    if (unconfirmed) {
+        const std::wstring waiting = std::to_wstring(kEntries - 1) + L" of " + std::to_wstring(kEntries) + L", 1 未确认/unconfirmed";
+        ui.WaitUntil(L"the list's other entries written", L"the status line \"" + waiting + L"\"",
+                     [&] { return ui.Text(ui.Control(page, kSeriesStatus)).ends_with(waiting); }, 60000);
+        const SSeriesStatus pending = ReadSeriesStatus(ui, page, L"unconfirmed entry pending: status");
+        Expect(L"unconfirmed entry pending: not finished", L"写卡中/RUNNING", pending.state);
+        ui.AnswerMessageBox(L"Leave the unconfirmed entry", unconfirmedBox, kAppTitle, IDNO);
+    }
     std::vector<std::wstring> lines;
     ui.WaitUntil(L"the list resumed", L"the list finished", [&] {
         lines = ui.ListLines(list);
         return !lines.empty() && lines.back() == L"标签写完了/Finish Writting!";
     }, 60000);
+    const SSeriesStatus finished = ReadSeriesStatus(ui, page, L"the list resumed: status");
+    Expect(L"the list resumed: finished", L"已写完/FINISHED", finished.state);
+    Expect(L"the list resumed: every entry done", std::to_wstring(kEntries) + L" of " + std::to_wstring(kEntries),
+           finished.list);
     std::vector<std::wstring> counted;
     for (const std::wstring& line : lines)
         if (line.starts_with(L"Tag counter:"))

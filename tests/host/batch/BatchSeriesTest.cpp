@@ -157,6 +157,23 @@ protected:
         ASSERT_TRUE(series.LoadList(WriteList(content)));
     }
 
+    // A list run killed between two tags, right after it reserved identity: no stop, nothing released.
+    void KillListRunAt(CMemoryLedger& kept, const std::string& list, const char* identity)
+    {
+        CBatchSeries killed{m_gate, kKind, m_station, " data."};
+        LoadScenario("latency-scale = 0\nfeeder t5577 every=6 count=100\n");
+        ChooseList(killed, list);
+        ASSERT_EQ(killed.OpenLedger(std::make_unique<CLedgerRelay>(kept)), std::nullopt);
+        killed.StartListBatch();
+        for (int tick = 0; tick < 500; ++tick) {
+            killed.Tick();
+            const std::optional<LedgerEntry> reserved = kept.Find(kKind.RecordPageName(), identity);
+            if (reserved && reserved->state == EntryState::Reserved)
+                return;
+        }
+        FAIL() << identity << " never reserved";
+    }
+
     // Gives the series a ledger holding the identities counted elsewhere.
     CTestLedger& UseLedger(std::initializer_list<const char*> countedElsewhere = {})
     {
@@ -462,19 +479,7 @@ TEST_F(BatchSeriesTest, AListKilledBetweenTagsNamesItsUnconfirmedEntryWhenResume
         const bool write = what == UnconfirmedEntries::Write;
         SCOPED_TRACE(write ? "write" : "leave");
         CMemoryLedger kept; // the records folder, which outlives the program
-        {
-            CBatchSeries killed{m_gate, kKind, m_station, " data."};
-            LoadScenario("latency-scale = 0\nfeeder t5577 every=6 count=100\n");
-            ChooseList(killed, list);
-            ASSERT_EQ(killed.OpenLedger(std::make_unique<CLedgerRelay>(kept)), std::nullopt);
-            killed.StartListBatch();
-            for (int tick = 0; tick < 500; ++tick) {
-                killed.Tick();
-                const std::optional<LedgerEntry> third = kept.Find(kKind.RecordPageName(), "0000000007");
-                if (third && third->state == EntryState::Reserved)
-                    break;
-            }
-        } // killed: no stop, nothing released
+        KillListRunAt(kept, list, "0000000007");
 
         LoadScenario("latency-scale = 0\nfeeder t5577 every=6 count=100\n");
         CBatchSeries resumed{m_gate, kKind, m_station, " data."};
@@ -500,6 +505,62 @@ TEST_F(BatchSeriesTest, AListKilledBetweenTagsNamesItsUnconfirmedEntryWhenResume
         ASSERT_NE(decision, kept.Entries().end());
         EXPECT_EQ(decision->note, write ? "unconfirmed reservation written" : "unconfirmed reservation left");
         EXPECT_TRUE(resumed.UnconfirmedListEntries().empty());
+    }
+}
+
+// Left for later at Write, an unconfirmed entry is neither done nor written: the run writes the
+// rest, says how many wait, and is not finished until the operator writes or leaves them; at
+// Cancel again a stop ends the run with the entry still unconfirmed.
+TEST_F(BatchSeriesTest, AnUnconfirmedEntryLeftForLaterKeepsTheListUnfinishedUntilDecided)
+{
+    const std::string list = "0123456789\nAAAAAAAAAA\n0000000007\n00000000FF\n";
+    for (const UnconfirmedEntries what : {UnconfirmedEntries::Write, UnconfirmedEntries::Leave, UnconfirmedEntries::Later}) {
+        SCOPED_TRACE(static_cast<int>(what));
+        CMemoryLedger kept;
+        KillListRunAt(kept, list, "0000000007");
+        LoadScenario("latency-scale = 0\nfeeder t5577 every=6 count=100\n");
+        CBatchSeries resumed{m_gate, kKind, m_station, " data."};
+        ChooseList(resumed, list);
+        ASSERT_EQ(resumed.OpenLedger(std::make_unique<CLedgerRelay>(kept)), std::nullopt);
+        resumed.StartListBatch(resumed.IssuedListEntries(), IssuedEntries::Skip, resumed.UnconfirmedListEntries(),
+                               UnconfirmedEntries::Later);
+        std::vector<SeriesTick> ticks = RunTicks(resumed, 500);
+
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_EQ(ticks.back().end, SeriesEnd::UnconfirmedLeft);
+        EXPECT_EQ(ticks.back().lines.back(),
+                  "清单的其余条目已完成，还有未确认的条目/The list's other entries are done; entries unconfirmed: 1");
+        EXPECT_EQ(ticks.back().listPosition, 3);
+        EXPECT_EQ(resumed.UndecidedListEntries(), std::vector<std::size_t>{2});
+        EXPECT_NE(StatusLine(resumed.Status()).find("3 of 4, 1 未确认/unconfirmed"), std::string::npos)
+            << StatusLine(resumed.Status());
+        EXPECT_EQ(kept.Find(kKind.RecordPageName(), "00000000FF")->state, EntryState::Counted);
+
+        ticks = {resumed.DecideUnconfirmed(what)};
+        if (what == UnconfirmedEntries::Write) {
+            const std::vector<SeriesTick> more = RunTicks(resumed, 500);
+            ticks.insert(ticks.end(), more.begin(), more.end());
+        }
+        const SeriesStatus status = what == UnconfirmedEntries::Later ? (resumed.Stop(), resumed.Status()) : resumed.Status();
+        const EntryState third = kept.Find(kKind.RecordPageName(), "0000000007")->state;
+        switch (what) {
+        case UnconfirmedEntries::Write:
+        case UnconfirmedEntries::Leave:
+            EXPECT_EQ(ticks.back().end, SeriesEnd::ListFinished);
+            EXPECT_EQ(status.state, SeriesState::Finished);
+            EXPECT_EQ(status.listPosition, 4);
+            EXPECT_EQ(status.unconfirmed, 0);
+            EXPECT_EQ(third, what == UnconfirmedEntries::Write ? EntryState::Counted : EntryState::WrittenNotVerified);
+            EXPECT_TRUE(resumed.UnconfirmedListEntries().empty());
+            break;
+        case UnconfirmedEntries::Later:
+            EXPECT_EQ(status.state, SeriesState::Stopped);
+            EXPECT_EQ(status.listPosition, 3);
+            EXPECT_EQ(status.unconfirmed, 1);
+            EXPECT_EQ(third, EntryState::Reserved);
+            EXPECT_EQ(resumed.UnconfirmedListEntries(), std::vector<std::size_t>{2});
+            break;
+        }
     }
 }
 

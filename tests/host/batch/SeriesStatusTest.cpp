@@ -112,6 +112,8 @@ TEST(SeriesStatus, LineNamesStateCountPaceLastIdentityAndListProgress)
         {{SeriesState::Stopped, 2, 2, "0100000002", 0, 0, false}, "已停止/STOPPED   2 tags   pace 2/min   last 0100000002"},
         {{SeriesState::Stopped, 3, 3, "A000000002", 3, 12, true},
          "记录失败，已停止/STOPPED: record failed   3 tags   pace 3/min   last A000000002   3 of 12"},
+        {{SeriesState::Stopped, 5, 4, "A000000007", 7, 8, false, false, false, 1},
+         "已停止/STOPPED   5 tags   pace 4/min   last A000000007   7 of 8, 1 未确认/unconfirmed"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StatusLine(c.status), c.line);
