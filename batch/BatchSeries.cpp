@@ -267,6 +267,15 @@ std::optional<LedgerFailure> CBatchSeries::RecordLeft(LedgerEntry entry)
     return m_ledger->Record(entry);
 }
 
+std::vector<IdentityBytes> CBatchSeries::UnconfirmedAhead(IdentityBytes identity) const
+{
+    std::vector<IdentityBytes> unconfirmed;
+    for (const IdentityBytes next = NextNotIssued(identity); identity != next; m_kind.Increase(identity))
+        if (Unconfirmed(identity))
+            unconfirmed.push_back(identity);
+    return unconfirmed;
+}
+
 IdentityBytes CBatchSeries::NextNotIssued(IdentityBytes identity) const
 {
     if (!m_ledger)
@@ -361,8 +370,11 @@ void CBatchSeries::StartContinuousRead()
 }
 
 // The same identity on every tag is never reserved: the operator chose to repeat it.
-void CBatchSeries::StartContinuousBatch(const IdentityBytes& first, bool overridden)
+void CBatchSeries::StartContinuousBatch(const IdentityBytes& first, const std::vector<IdentityBytes>& unconfirmedToWrite)
 {
+    m_unconfirmedToWrite.clear();
+    for (const IdentityBytes& identity : unconfirmedToWrite)
+        m_unconfirmedToWrite.insert(m_kind.Recorded(identity).hex);
     m_engine.SetLocking(Locking());
     m_due.StartFrom(first, m_options.increase);
     m_engine.StartBatch(BatchRun::ContinuousBatch, Settings());
@@ -372,7 +384,7 @@ void CBatchSeries::StartContinuousBatch(const IdentityBytes& first, bool overrid
     m_unverified.reset();
     m_engine.SetRetryUntoldTag(m_afterUnverified == AfterUnverified::SameIdentity || !m_options.increase);
     BeginRun();
-    m_reserveDue = m_ledger && m_options.increase && !overridden;
+    m_reserveDue = m_ledger && m_options.increase;
 }
 
 void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, IssuedEntries what,
@@ -555,6 +567,8 @@ bool CBatchSeries::ReserveDue(SeriesTick& tick)
 {
     const bool list = m_engine.Run() == BatchRun::FromFileBatch;
     for (;;) {
+        if (!list && m_unconfirmedToWrite.erase(m_kind.Recorded(m_due.Identity()).hex))
+            return OverrideDue(tick, kUnconfirmedWrittenNote);
         switch (list ? m_listPlan[m_due.Position()] : EntryPlan::Reserve) {
         case EntryPlan::Skip:
             if (!SkipDue(tick))

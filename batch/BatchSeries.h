@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +134,9 @@ public:
     bool Unconfirmed(const IdentityBytes& identity) const;
     // Whether entry is a reservation this reader left unconfirmed (a run that never ended).
     bool LeftUnconfirmed(const LedgerEntry& entry) const;
+    // The identities this reader left unconfirmed from identity on, increasing, up to the first
+    // not issued: those an increasing batch starting there would pass over.
+    std::vector<IdentityBytes> UnconfirmedAhead(IdentityBytes identity) const;
     // The operator leaves an unconfirmed identity: on the ledger as possibly on a tag; the error
     // box's text when it cannot be.
     std::optional<std::wstring> LeaveUnconfirmed(const IdentityBytes& identity);
@@ -160,8 +164,9 @@ public:
     std::optional<std::wstring> RecordSingleWrite(const IdentityBytes& identity, bool verified);
 
     void StartContinuousRead();
-    // overridden: the operator's override on the ledger stands for the first identity's reservation.
-    void StartContinuousBatch(const IdentityBytes& first, bool overridden = false);
+    // An increasing batch writes the unconfirmed identities it reaches in unconfirmedToWrite, each
+    // with the operator's override on the ledger, where it would pass them over.
+    void StartContinuousBatch(const IdentityBytes& first, const std::vector<IdentityBytes>& unconfirmedToWrite = {});
     // Writes the list's entries in order, each reserved on the ledger before its first write;
     // one issued elsewhere meanwhile is skipped with a line. issued (IssuedListEntries) are
     // skipped without a line, or written again with the operator's override on the ledger;
@@ -269,6 +274,8 @@ private:
     // for the entries issued or unconfirmed when it started; Done once counted or skipped.
     enum class EntryPlan { Reserve, Skip, WriteIssued, WriteUnconfirmed, Undecided, Done };
     std::vector<EntryPlan> m_listPlan;
+    // The unconfirmed identities the running increasing batch writes with an override, as recorded.
+    std::set<std::string> m_unconfirmedToWrite;
     CDueIdentity m_due;
     CBatchEngine m_engine;
     CSeriesStatus m_status;

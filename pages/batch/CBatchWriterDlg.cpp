@@ -79,8 +79,8 @@ constexpr wchar_t kUnconfirmedIdentityChoice[] =
     L"Yes: write it (an override on record); No: leave it (on record as left); Cancel: start nothing";
 // The note of the override that writes an issued identity again.
 constexpr char kIssuedWrittenAgain[] = "issued identity written again";
-// How many issued entries the box names before it says there are more.
 constexpr wchar_t kReadingRecords[] = L"正在读取记录文件夹/Reading the records folder: ";
+// How many issued or unconfirmed entries a box names before it says there are more.
 constexpr std::size_t kNamedIssuedEntries = 5;
 
 std::wstring ClockText(const SYSTEMTIME& time)
@@ -396,10 +396,10 @@ bool CBatchWriterDlg::StartBatch()
         return false;
     if (m_series.Options().continuous) {
         std::optional<IdentityBytes> first = CaptureContinuousInputs();
-        bool overridden = false;
-        if (!first || !AcceptIdentity(*first) || !OpenLedger() || !ConfirmIssuedStart(*first, overridden))
+        std::vector<IdentityBytes> unconfirmedToWrite;
+        if (!first || !AcceptIdentity(*first) || !OpenLedger() || !ConfirmIssuedStart(*first, unconfirmedToWrite))
             return false;
-        m_series.StartContinuousBatch(*first, overridden);
+        m_series.StartContinuousBatch(*first, unconfirmedToWrite);
     } else {
         if (!CaptureFromFileInputs() || !OpenLedger())
             return false;
@@ -493,15 +493,19 @@ std::optional<std::wstring> CBatchWriterDlg::OpenSeriesLedger()
 
 // An increasing batch offers the next identity not issued in place of an issued start; the
 // same identity on every tag is written again only when the operator says so.
-bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first, bool& overridden)
+bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first, std::vector<IdentityBytes>& unconfirmedToWrite)
 {
     const std::optional<LedgerEntry> issued = m_series.Issued(first);
     if (!issued)
         return true;
-    if (m_series.LeftUnconfirmed(*issued))
-        return ConfirmUnconfirmedStart(first, *issued, overridden);
+    const bool increase = m_series.Options().increase;
+    const std::vector<IdentityBytes> unconfirmed = increase                          ? m_series.UnconfirmedAhead(first)
+                                                   : m_series.LeftUnconfirmed(*issued) ? std::vector<IdentityBytes>{first}
+                                                                                       : std::vector<IdentityBytes>{};
+    if (!unconfirmed.empty())
+        return ConfirmUnconfirmedStart(first, unconfirmed, unconfirmedToWrite);
     std::wstring question = EntryText(kIssuedAt, *issued);
-    if (!m_series.Options().increase) {
+    if (!increase) {
         question.append(L"\n").append(kWriteSameAnyway);
         if (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNO | MB_ICONWARNING) != IDYES)
             return false;
@@ -521,21 +525,36 @@ bool CBatchWriterDlg::ConfirmIssuedStart(IdentityBytes& first, bool& overridden)
 }
 
 // An identity a run reserved and never confirmed (a power failure, a kill) may be on a tag or
-// not: written at Yes with the override on the ledger; left at No, on the ledger as possibly on
-// a tag, and an increasing batch starts from the next identity not issued.
-bool CBatchWriterDlg::ConfirmUnconfirmedStart(IdentityBytes& first, const LedgerEntry& reserved, bool& overridden)
+// not. An increasing batch names every one it would pass over from its start. Written at Yes
+// with the override on the ledger (an increasing batch from the first of them on); left at No,
+// on the ledger as possibly on a tag, and an increasing batch starts from the next identity not issued.
+bool CBatchWriterDlg::ConfirmUnconfirmedStart(IdentityBytes& first, const std::vector<IdentityBytes>& unconfirmed,
+                                              std::vector<IdentityBytes>& unconfirmedToWrite)
 {
-    std::wstring question = EntryText(kUnconfirmedIdentity, reserved);
-    question.append(L"\n").append(kUnconfirmedIdentityChoice);
+    std::wstring question;
+    for (std::size_t i = 0; i < std::min(unconfirmed.size(), kNamedIssuedEntries); ++i)
+        if (const std::optional<LedgerEntry> reserved = m_series.Issued(unconfirmed[i]))
+            question.append(EntryText(kUnconfirmedIdentity, *reserved)).append(L"\n");
+    if (unconfirmed.size() > kNamedIssuedEntries)
+        question.append(L"…\n");
+    question.append(kUnconfirmedIdentityChoice);
+    const bool increase = m_series.Options().increase;
     std::optional<std::wstring> failure;
     switch (AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
-        failure = m_series.RecordOverride(first, kUnconfirmedWrittenNote);
-        overridden = true;
+        if (!increase) {
+            failure = m_series.RecordOverride(first, kUnconfirmedWrittenNote);
+            break;
+        }
+        first = unconfirmed.front();
+        unconfirmedToWrite = unconfirmed;
+        FillSilently([&] { ShowNextIdentity(first); });
         break;
     case IDNO:
-        failure = m_series.LeaveUnconfirmed(first);
-        if (!failure && !m_series.Options().increase)
+        for (const IdentityBytes& identity : unconfirmed)
+            if (!failure)
+                failure = m_series.LeaveUnconfirmed(identity);
+        if (!failure && !increase)
             return false;
         first = m_series.NextNotIssued(first);
         FillSilently([&] { ShowNextIdentity(first); });

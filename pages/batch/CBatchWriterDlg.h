@@ -110,9 +110,10 @@ private:
     bool ConfirmLocking();
     bool OpenLedger();
     std::optional<std::wstring> OpenSeriesLedger();
-    // overridden: the operator chose to write an identity reserved and never confirmed.
-    bool ConfirmIssuedStart(IdentityBytes& first, bool& overridden);
-    bool ConfirmUnconfirmedStart(IdentityBytes& first, const LedgerEntry& reserved, bool& overridden);
+    // unconfirmedToWrite: the identities reserved and never confirmed the operator chose to write.
+    bool ConfirmIssuedStart(IdentityBytes& first, std::vector<IdentityBytes>& unconfirmedToWrite);
+    bool ConfirmUnconfirmedStart(IdentityBytes& first, const std::vector<IdentityBytes>& unconfirmed,
+                                 std::vector<IdentityBytes>& unconfirmedToWrite);
     UnconfirmedEntries AskAboutUnconfirmedEntries(const std::vector<std::size_t>& unconfirmed);
     std::optional<IssuedEntries> AskAboutIssuedEntries(const std::vector<std::size_t>& issued);
     std::wstring NamedListEntries(const std::vector<std::size_t>& positions,

@@ -368,6 +368,37 @@ TEST_F(BatchSeriesTest, AnIncreasingBatchReservesEachIdentityBeforeItsWriteAndPa
                             }));
 }
 
+// Two runs that never ended left 0100000001 and 0100000003 reserved at this reader: an increasing
+// batch from 0100000000 names both, not only its start, and writes each with the override where it
+// would pass it over; another station's reservation is not this reader's to name.
+TEST_F(BatchSeriesTest, AnIncreasingBatchNamesEveryUnconfirmedIdentityAheadAndWritesThemWithTheOverride)
+{
+    ChooseChip(ChipType::T55x7, true, true);
+    CTestLedger& ledger = UseLedger({"0100000000", "0100000002"});
+    const auto reserve = [&](const char* identity, const char* station) {
+        LedgerEntry entry = CountedElsewhere(identity);
+        entry.state = EntryState::Reserved;
+        entry.station = station;
+        entry.port = "COM3";
+        ledger.memory.Record(entry);
+    };
+    reserve("0100000001", "STATION-1");
+    reserve("0100000003", "STATION-1");
+    reserve("0100000004", kOtherStation);
+    const std::vector<IdentityBytes> unconfirmed = m_series.UnconfirmedAhead(kFirst);
+    ASSERT_EQ(unconfirmed.size(), 2u);
+    EXPECT_EQ(kKind.Recorded(unconfirmed[0]).hex, "0100000001");
+    EXPECT_EQ(kKind.Recorded(unconfirmed[1]).hex, "0100000003");
+
+    m_series.StartContinuousBatch(unconfirmed.front(), unconfirmed);
+    std::vector<SeriesTick> ticks;
+    for (int tick = 0; tick < 500 && ledger.Identities(EntryState::Counted).size() < 3; ++tick)
+        ticks.push_back(m_series.Tick());
+    EXPECT_EQ(ledger.Identities(EntryState::Counted), (std::vector<std::string>{"0100000001", "0100000003", "0100000005"}));
+    EXPECT_EQ(ledger.Identities(EntryState::Override), (std::vector<std::string>{"0100000001", "0100000003"}));
+    EXPECT_TRUE(m_series.UnconfirmedAhead(kFirst).empty());
+}
+
 TEST_F(BatchSeriesTest, TheSameIdentityOnEveryTagReservesNothingAndItsOverrideIsOnRecord)
 {
     ChooseChip(ChipType::T55x7, true, false);
