@@ -281,6 +281,7 @@ private:
     long long m_unverified = 0;
     bool m_powerCutBefore = false;      // the last series ended in a power failure
     long long m_unconfirmedAfterStop = 0; // Writes after a clean stop that found an unconfirmed identity
+    std::set<std::string> m_namedUnconfirmed; // the identities a Write named unconfirmed, as recorded
     int m_unverifiedTag = 0;            // the tag of the last write whose read-back failed
     std::set<int> m_setAsideTags;       // the tags the operator was told to set aside
     int m_operatorRate = 5;            // the encoder rate the operator chose
@@ -472,14 +473,17 @@ void CSoak::PressWrite(CBatchSeries& series, const IdentityBytes& shown)
         const std::vector<std::size_t> unconfirmed = series.UnconfirmedListEntries();
         if (!std::exchange(m_powerCutBefore, false) && !unconfirmed.empty())
             ++m_unconfirmedAfterStop;
+        for (const std::size_t position : unconfirmed)
+            m_namedUnconfirmed.insert(g_kind->Recorded(g_kind->IdentityFromListEntry(series.ListEntry(position).text)).hex);
         series.StartListBatch(series.IssuedListEntries(), IssuedEntries::Skip, unconfirmed, UnconfirmedEntries::Leave);
         return;
     }
     const bool afterPowerCut = std::exchange(m_powerCutBefore, false);
-    if (series.Unconfirmed(shown)) {
+    for (const IdentityBytes& identity : series.UnconfirmedAhead(shown)) {
         if (!afterPowerCut)
             ++m_unconfirmedAfterStop;
-        series.LeaveUnconfirmed(shown);
+        m_namedUnconfirmed.insert(g_kind->Recorded(identity).hex);
+        series.LeaveUnconfirmed(identity);
     }
     series.StartContinuousBatch(series.NextNotIssued(shown));
 }
@@ -612,6 +616,24 @@ void CSoak::Check()
         if (CounterAndIdentityOfRecord(record[i]) != CounterAndIdentityOfLine(m_lines[i]))
             ++recordDiffers;
 
+    // Every identity this station reserved ends in a state that says where it is; one still
+    // reserved must be one a Write named after a power failure.
+    long long reservationsOpen = 0;
+    std::set<std::string> reserved;
+    for (auto entry = m_ledger.Entries().begin() + m_entriesElsewhere; entry != m_ledger.Entries().end(); ++entry)
+        if (entry->state == EntryState::Reserved && reserved.insert(entry->identity).second) {
+            const std::optional<LedgerEntry> held = m_ledger.Find(entry->kind, entry->identity);
+            if (held && held->state == EntryState::Reserved && !m_namedUnconfirmed.count(entry->identity))
+                ++reservationsOpen;
+        }
+    // Every list entry to write is on a tag, set aside or left on record, or named unconfirmed.
+    long long entriesUnaccounted = 0;
+    for (const IdentityBytes& entry : m_toWrite) {
+        const std::optional<LedgerEntry> held = Issued(entry);
+        if (!held || (held->state == EntryState::Reserved && !m_namedUnconfirmed.count(held->identity)))
+            ++entriesUnaccounted;
+    }
+
     m_figures.properties = {
         m_setup.list ? SoakProperty{"the list run finished", m_listFinished ? 0 : 1}
                      : SoakProperty{"the run counted every tag asked for", m_setup.tags - m_figures.counted},
@@ -635,10 +657,15 @@ void CSoak::Check()
         {"nothing unconfirmed at a Write after a clean stop (after a power failure, every unconfirmed identity "
          "named and left on record)",
          m_unconfirmedAfterStop},
+        {"every reserved identity ends counted, written not verified, released, or (after a power failure only) "
+         "unconfirmed and named",
+         reservationsOpen},
         {"the operator's encoder setting in place after every tick whose last setting the reader took, and "
          "after the batch stops",
          m_encoderLeftSwitched},
     };
+    if (m_setup.list)
+        m_figures.properties.push_back({"every list entry on a tag, deliberately left, or named unconfirmed", entriesUnaccounted});
 }
 
 // Counted in increasing order, each identity once; an identity skipped between two counts was
