@@ -123,11 +123,16 @@ std::wstring KnownFolder(REFKNOWNFOLDERID id, const wchar_t* fallback)
     return folder;
 }
 
+std::wstring ProgramDataFolder()
+{
+    return KnownFolder(FOLDERID_ProgramData, L"C:\\ProgramData") + L"\\KorvelEM4305";
+}
+
 // %ProgramData%\KorvelEM4305\records, the program's folder there made so that every
 // account of the station may add and change files in it (Users: modify, inherited).
 std::wstring SharedRecordsFolder()
 {
-    const std::wstring program = KnownFolder(FOLDERID_ProgramData, L"C:\\ProgramData") + L"\\KorvelEM4305";
+    const std::wstring program = ProgramDataFolder();
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;0x1301bf;;;BU)", SDDL_REVISION_1,
                                                                &descriptor, nullptr)) {
@@ -199,14 +204,16 @@ std::wstring CRecordFile::ReadableFolder() const
     return shortForm.empty() ? m_folder : shortForm;
 }
 
-// An installed copy run before by an account with rights to the program's folder kept its records
-// there; run without them, Windows' file virtualisation may have sent them to the user's store.
+// An earlier version kept a copy's records beside the program when the account running it could
+// write there, else in the common data folder, installed or not; without rights to the program's
+// folder, Windows' file virtualisation may have sent them to the user's store. The folder in use
+// is one of these places.
 std::vector<std::wstring> CRecordFile::RecordsElsewhere() const
 {
-    if (!ReadTextSetting(L"Records", L"Folder", L"").empty() || !IsInstalledCopy())
+    if (!ReadTextSetting(L"Records", L"Folder", L"").empty())
         return {};
     const std::wstring beside = PathBesideExecutable(L"\\records");
-    std::vector<std::wstring> places{beside};
+    std::vector<std::wstring> places{beside, ProgramDataFolder() + L"\\records"};
     if (beside.size() > 2 && beside[1] == L':')
         places.push_back(KnownFolder(FOLDERID_LocalAppData, L"") + L"\\VirtualStore" + beside.substr(2));
     std::vector<std::wstring> elsewhere;

@@ -27,8 +27,8 @@ public:
                                         const std::string& line) override;
 
     // The other folders holding journal files where this copy may have kept its records before
-    // (an installed copy: beside the program, or that folder's virtualised copy for this user),
-    // when the settings name no folder. A series must not start on a ledger that lacks them.
+    // (beside the program, the common data folder, or the program folder's virtualised copy for
+    // this user), when the settings name no folder. A series must not start on a ledger that lacks them.
     std::vector<std::wstring> RecordsElsewhere() const;
     // Makes sure the record can be kept: the folder exists (created when missing) and
     // takes files.
