@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -1192,6 +1193,155 @@ void KilledListResumes(const SScenarioContext& context)
     ExpectNoIdOnTwoTags(L"tags of both runs", {before, ParseReaderTrace(run.ReadFile(kTraceFile))});
 }
 
+// The counter lines among the message list's lines.
+std::vector<std::wstring> CounterLines(const std::vector<std::wstring>& lines)
+{
+    std::vector<std::wstring> counters;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(counters),
+                 [](const std::wstring& line) { return line.starts_with(L"Tag counter:"); });
+    return counters;
+}
+
+// Whether the reader's trace shows a read of an empty antenna after the given tag was laid.
+bool EmptyAntennaAfter(const SReaderTrace& trace, int tag)
+{
+    bool laid = false;
+    for (const STraceCall& call : trace.calls) {
+        laid = laid || call.tag == tag;
+        if (laid && call.tag == 0 && call.entry == "ReadEM4001")
+            return true;
+    }
+    return false;
+}
+
+// The installed copy (the installer's marker beside it) keeps its records in the common data
+// folder, whoever runs it: once with its folder writable, once with the folder marked read-only
+// (under Wine the account may write there all the same: the copy's choice rests on the marker,
+// never on a probe of the folder), and no identity goes on two tags. On the way: a Stop with no
+// tag on the antenna, then Write, asks nothing and leaves no gap; a tag whose first read-back
+// fails and whose next one verifies is counted with no set-aside line. The same folder run as a
+// portable copy then refuses to start beside the records it would not read.
+void InstalledCopy(const SScenarioContext& context)
+{
+    constexpr std::uint64_t kFirstId = 0x0300000001;
+    wchar_t programData[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"ProgramData", programData, MAX_PATH);
+    const std::filesystem::path shared = std::filesystem::path(programData) / L"KorvelEM4305";
+    // The other scenarios run portable copies, which would refuse beside these records.
+    struct SRemoved {
+        std::filesystem::path folder;
+        ~SRemoved()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removed{shared};
+    std::error_code ignored;
+    std::filesystem::remove_all(shared, ignored);
+    CProgramRun run(context.binDir, L"installed-copy");
+    run.WriteFile(L"KorvelEM4305.installed", "");
+    const std::filesystem::path records = shared / L"records";
+
+    SReaderTrace writable;
+    {
+        CUiDriver ui(run);
+        StartWithReader(run, ui,
+                        "latency-scale = 0.2\nfeeder t5577 every=6 count=3\nempty reads=300\nfeeder t5577 every=6 count=2\n");
+        HWND page = StartIncreasingSeries(ui, kFirstId);
+        HWND list = ui.Control(page, kMessages);
+        ui.WaitForListLines(L"three tags counted", list, 3, 60000);
+        ui.WaitUntil(L"the third tag taken away", L"reads of an empty antenna",
+                     [&] { return EmptyAntennaAfter(ParseReaderTrace(run.ReadFile(kTraceFile)), 3); }, 60000);
+        StopBatch(ui, page);
+        Sleep(600); // an operator's second press, not a bounce of the first
+        ui.Click(ui.Control(page, kWriteToggle));
+        ui.WaitForCheck(L"Write again after the stop: no box", ui.Control(page, kWriteToggle), true);
+        std::vector<std::wstring> lines;
+        ui.WaitUntil(L"two more tags after the stop", L"five counter lines", [&] {
+            lines = CounterLines(ui.ListLines(list));
+            return lines.size() == 5;
+        }, 60000);
+        Expect(L"after the stop: no gap", L"Tag counter: 1 " + HexId(kFirstId + 3), lines[3]);
+        Expect(L"after the stop: the next", L"Tag counter: 2 " + HexId(kFirstId + 4), lines[4]);
+        StopBatch(ui, page);
+        ui.CloseProgram();
+        writable = ParseReaderTrace(run.ReadFile(kTraceFile));
+    }
+    if (std::filesystem::exists(run.Folder() / L"records"))
+        Fail(L"installed copy, folder writable", L"no records beside the program", L"a records folder there");
+    const CRecordsRead afterWritable(records, L"records in the common data folder");
+    for (std::uint64_t id = kFirstId; id < kFirstId + 5; ++id) {
+        const std::optional<LedgerEntry> entry = afterWritable.Issued(HexId(id));
+        Expect(L"records in the common data folder: " + HexId(id), L"counted",
+               entry && entry->state == EntryState::Counted ? L"counted" : L"not counted");
+    }
+    const std::optional<LedgerEntry> firstIssued = afterWritable.Issued(HexId(kFirstId));
+
+    SetFileAttributesW(run.Folder().c_str(), FILE_ATTRIBUTE_READONLY);
+    run.WriteFile(kScenarioFile, "latency-scale = 0.2\nfail ReadEM4001 every=4\nfail ReadEM4001 every=5\ntag t5577\n");
+    SReaderTrace readOnly;
+    {
+        CUiDriver ui(run);
+        run.Start();
+        ui.WaitForMainWindow();
+        Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+        HWND page = OpenBatchPageForT55x7(ui);
+        TypeHexId(ui, page, HexId(kFirstId));
+        Tick(ui, page, kContinuous);
+        Tick(ui, page, kIncrease);
+        ui.Click(ui.Control(page, kWriteToggle));
+        ui.AnswerMessageBox(L"folder read-only: Write from the first identity again",
+                            IssuedStartQuestion(*firstIssued, HexId(kFirstId + 5)), kAppTitle, IDYES);
+        ui.WaitForListLines(L"folder read-only: the tag counted", ui.Control(page, kMessages), 1, 60000);
+        Sleep(600); // a press this soon after Write would be taken for its bounce
+        const std::vector<std::wstring> lines = StopBatch(ui, page);
+        Expect(L"folder read-only: only the counter line, no set-aside line", L"Tag counter: 1 " + HexId(kFirstId + 5),
+               lines.size() == 1 ? lines[0] : L"lines: " + std::to_wstring(lines.size()));
+        ui.CloseProgram();
+        readOnly = ParseReaderTrace(run.ReadFile(kTraceFile));
+    }
+    // Both read-backs of the write's own tick failed: the tag verified on a later tick.
+    const auto write = std::find_if(readOnly.calls.begin(), readOnly.calls.end(),
+                                    [](const STraceCall& call) { return call.entry == "ATA5567_WriteEM4001"; });
+    std::vector<bool> readBacks;
+    for (auto call = write; call != readOnly.calls.end() && readBacks.size() < 2; ++call)
+        if (call->entry == "ReadEM4001")
+            readBacks.push_back(call->injected);
+    if (readBacks != std::vector<bool>{true, true})
+        Fail(L"folder read-only: trace", L"both read-backs after the write failed", L"not both");
+    if (std::filesystem::exists(run.Folder() / L"records"))
+        Fail(L"installed copy, folder read-only", L"no records beside the program", L"a records folder there");
+    const CRecordsRead afterReadOnly(records, L"records in the common data folder, folder read-only");
+    if (!afterReadOnly.Issued(HexId(kFirstId + 5)))
+        Fail(L"folder read-only: records", L"the tag counted in the common data folder", L"not on record");
+    ExpectNoIdOnTwoTags(L"tags of both runs", {writable, readOnly});
+
+    SetFileAttributesW(run.Folder().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::filesystem::remove(run.Folder() / L"KorvelEM4305.installed");
+    run.WriteFile(kScenarioFile, "latency-scale = 0.2\ntag t5577\n");
+    CUiDriver ui(run);
+    run.Start();
+    ui.WaitForMainWindow();
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    HWND page = OpenBatchPageForT55x7(ui);
+    TypeHexId(ui, page, HexId(kFirstId));
+    Tick(ui, page, kContinuous);
+    Tick(ui, page, kIncrease);
+    ui.Click(ui.Control(page, kWriteToggle));
+    ui.AnswerMessageBox(L"portable copy beside records in the common data folder",
+                        L"在其他文件夹中找到本程序的生产记录/Production records of this program were found in another folder: " +
+                            records.wstring() + L"\n现在使用的记录文件夹/Records folder in use: " +
+                            (run.Folder() / L"records").wstring() +
+                            L"\n请将这些文件移到现在使用的记录文件夹，然后再写卡/Move those files into the records folder in "
+                            L"use, then write again.",
+                        L"错误/Error");
+    ui.WaitForCheck(L"portable copy: Write up again", ui.Control(page, kWriteToggle), false);
+    ui.CloseProgram();
+    for (const STraceCall& call : ParseReaderTrace(run.ReadFile(kTraceFile)).calls)
+        if (call.entry == "ATA5567_WriteEM4001")
+            Fail(L"portable copy: trace", L"no tag written", L"a write");
+}
+
 void PageCommands(const SScenarioContext& context)
 {
     CProgramRun run(context.binDir, L"page-commands");
@@ -1224,6 +1374,7 @@ void RunScenario(const std::wstring& name, const SScenarioContext& context)
         {L"killed-and-restarted", KilledAndRestarted},
         {L"two-stations-folder", TwoStationsFolder},
         {L"killed-list-resumes", KilledListResumes},
+        {L"installed-copy", InstalledCopy},
     };
     const auto found = scenarios.find(name);
     if (found == scenarios.end())
