@@ -858,6 +858,15 @@ void ExpectNoIdOnTwoTags(const std::wstring& step, const std::vector<SReaderTrac
     Log(std::to_wstring(carriers.size()) + L" tags carry an EM4001 ID, each its own");
 }
 
+// The counter lines among the message list's lines.
+std::vector<std::wstring> CounterLines(const std::vector<std::wstring>& lines)
+{
+    std::vector<std::wstring> counters;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(counters),
+                 [](const std::wstring& line) { return line.starts_with(L"Tag counter:"); });
+    return counters;
+}
+
 // The tags each station's series counts.
 constexpr size_t kStationTags = 12;
 
@@ -998,6 +1007,54 @@ void TwoStationsDatabase(const SScenarioContext& context)
         }
     }
     ExpectNoIdOnTwoTags(L"tags of both stations", worlds);
+}
+
+// A single Write at one station reserves and counts its identity on the database ledger: an
+// "Increase ID" series at a second station sharing the database passes it over, and no identity
+// goes on two tags.
+void SingleWriteDatabase(const SScenarioContext& context)
+{
+    const char* connection = std::getenv("KORVEL_TEST_ODBC");
+    if (connection == nullptr || *connection == '\0') {
+        Log(L"skipped: KORVEL_TEST_ODBC names no database");
+        return;
+    }
+    const std::uint64_t start = (1 + std::random_device()() % 0xFFFE) << 24;
+    const std::wstring settings = L"[Ledger]\r\nConnection=" + Widen(connection) + L"\r\n";
+    SStation single{context, L"single-write-a", L"COM3"};
+    single.run.WriteFile(L"KorvelEM4305.ini", Utf16SettingsFile(settings));
+    StartWithReader(single.run, single.ui, "latency-scale = 0.2\ntag t5577\n");
+    Connect(single.ui, single.ui.WaitForPage(kConnect, L"Connect"), single.port);
+    single.page = OpenBatchPageForT55x7(single.ui);
+    TypeHexId(single.ui, single.page, HexId(start + 1));
+    single.ui.Click(single.ui.Control(single.page, kWriteToggle));
+    single.ui.WaitForCheck(L"the single write done", single.ui.Control(single.page, kWriteToggle), false);
+    single.ui.CloseProgram();
+
+    SStation series{context, L"single-write-b", L"COM4"};
+    series.run.WriteFile(L"KorvelEM4305.ini", Utf16SettingsFile(settings));
+    StartWithReader(series.run, series.ui, "latency-scale = 0.2\nfeeder t5577 every=6 count=2\n");
+    Connect(series.ui, series.ui.WaitForPage(kConnect, L"Connect"), series.port);
+    series.page = OpenBatchPageForT55x7(series.ui);
+    TypeHexId(series.ui, series.page, HexId(start));
+    Tick(series.ui, series.page, kContinuous);
+    Tick(series.ui, series.page, kIncrease);
+    series.ui.Click(series.ui.Control(series.page, kWriteToggle));
+    HWND list = series.ui.Control(series.page, kMessages);
+    std::vector<std::wstring> lines;
+    series.ui.WaitUntil(L"the second station's series", L"two counter lines", [&] {
+        lines = series.ui.ListLines(list);
+        return CounterLines(lines).size() == 2;
+    }, 60000);
+    Expect(L"the second station's series: lines",
+           L"Tag counter: 1 " + HexId(start) + L"\n标识已发放，跳过/Identity already issued, passed over: " +
+               HexId(start + 1) + L"\nTag counter: 2 " + HexId(start + 2),
+           lines.size() == 3 ? lines[0] + L"\n" + lines[1] + L"\n" + lines[2] : L"lines: " + std::to_wstring(lines.size()));
+    Sleep(600); // a press this soon after Write would be taken for its bounce
+    StopBatch(series.ui, series.page);
+    series.ui.CloseProgram();
+    ExpectNoIdOnTwoTags(L"tags of both stations", {ParseReaderTrace(single.run.ReadFile(kTraceFile)),
+                                                   ParseReaderTrace(series.run.ReadFile(kTraceFile))});
 }
 
 // Two program instances sharing one records folder, both series at once, "Increase ID" from one
@@ -1193,15 +1250,6 @@ void KilledListResumes(const SScenarioContext& context)
     ExpectNoIdOnTwoTags(L"tags of both runs", {before, ParseReaderTrace(run.ReadFile(kTraceFile))});
 }
 
-// The counter lines among the message list's lines.
-std::vector<std::wstring> CounterLines(const std::vector<std::wstring>& lines)
-{
-    std::vector<std::wstring> counters;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(counters),
-                 [](const std::wstring& line) { return line.starts_with(L"Tag counter:"); });
-    return counters;
-}
-
 // Whether the reader's trace shows a read of an empty antenna after the given tag was laid.
 bool EmptyAntennaAfter(const SReaderTrace& trace, int tag)
 {
@@ -1375,6 +1423,7 @@ void RunScenario(const std::wstring& name, const SScenarioContext& context)
         {L"two-stations-folder", TwoStationsFolder},
         {L"killed-list-resumes", KilledListResumes},
         {L"installed-copy", InstalledCopy},
+        {L"single-write-database", SingleWriteDatabase},
     };
     const auto found = scenarios.find(name);
     if (found == scenarios.end())
