@@ -1100,6 +1100,21 @@ void TwoStationsFolder(const SScenarioContext& context)
 // The program ended mid-series, as by a power failure, and started again on the same records:
 // "Continuous" and "Increase ID" from the series' first identity again. The box offers the
 // identity after every one issued; Yes starts from there, and no identity ends on two tags.
+// Starts the program again in its folder, connects, and presses Write for "Continuous" +
+// "Increase ID" on T55X7 tags from the first ID; returns the page.
+HWND RestartAndPressWrite(CProgramRun& run, CUiDriver& ui, std::uint64_t firstId)
+{
+    run.Start();
+    ui.WaitForMainWindow();
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    HWND page = OpenBatchPageForT55x7(ui);
+    TypeHexId(ui, page, HexId(firstId));
+    Tick(ui, page, kContinuous);
+    Tick(ui, page, kIncrease);
+    ui.Click(ui.Control(page, kWriteToggle));
+    return page;
+}
+
 void KilledAndRestarted(const SScenarioContext& context)
 {
     constexpr std::uint64_t kFirstId = 0x0200000001;
@@ -1129,16 +1144,22 @@ void KilledAndRestarted(const SScenarioContext& context)
     // Fresh blank chips (a new load lays chips with serial numbers of their own).
     run.WriteFile(kScenarioFile, "latency-scale = 0.2\nfeeder t5577 every=6\n");
     CUiDriver ui(run);
-    run.Start();
-    ui.WaitForMainWindow();
-    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
-    HWND page = OpenBatchPageForT55x7(ui);
-    TypeHexId(ui, page, HexId(kFirstId));
-    Tick(ui, page, kContinuous);
-    Tick(ui, page, kIncrease);
-    ui.Click(ui.Control(page, kWriteToggle));
-    ui.AnswerMessageBox(L"Write from the first identity again", IssuedStartQuestion(*first, HexId(next)), kAppTitle,
-                        IDYES);
+    HWND page = RestartAndPressWrite(run, ui, kFirstId);
+    // The identity reserved when the program was killed may or may not be on a tag: the increasing
+    // series names it, unconfirmed, and starts after it once it is left; else the box offers the next.
+    const std::optional<LedgerEntry> last = records.Issued(HexId(next - 1));
+    if (last && last->state == EntryState::Reserved)
+        ui.AnswerMessageBox(L"Write from the first identity again: leave the unconfirmed one",
+                            L"此标识已预留但未确认（程序随后中断，不知是否已写到标签上）/This identity was reserved but never "
+                            L"confirmed (the program was interrupted: a tag may carry it or not): " +
+                                HexId(next - 1) + L"\n时间/When: " + WhenText(*last) + L"\n位置/Where: " +
+                                Widen(last->station + " " + last->port) +
+                                L"\n是：写入此标识（记录为覆盖）；否：不写（记录为已放弃）；取消：不开始/Yes: write it (an "
+                                L"override on record); No: leave it (on record as left); Cancel: start nothing",
+                            kAppTitle, IDNO);
+    else
+        ui.AnswerMessageBox(L"Write from the first identity again", IssuedStartQuestion(*first, HexId(next)), kAppTitle,
+                            IDYES);
     ui.WaitForToolbarField(L"the series goes on: tip", kTipField, L"写ID卡/Format to ID mode");
     ui.WaitForText(L"the series goes on: the field", ui.Control(page, kHexId), HexId(next));
     const auto lines = ui.WaitForListLines(L"the series goes on", ui.Control(page, kMessages), 4, 60000);
@@ -1330,14 +1351,7 @@ void InstalledCopy(const SScenarioContext& context)
     SReaderTrace readOnly;
     {
         CUiDriver ui(run);
-        run.Start();
-        ui.WaitForMainWindow();
-        Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
-        HWND page = OpenBatchPageForT55x7(ui);
-        TypeHexId(ui, page, HexId(kFirstId));
-        Tick(ui, page, kContinuous);
-        Tick(ui, page, kIncrease);
-        ui.Click(ui.Control(page, kWriteToggle));
+        HWND page = RestartAndPressWrite(run, ui, kFirstId);
         ui.AnswerMessageBox(L"folder read-only: Write from the first identity again",
                             IssuedStartQuestion(*firstIssued, HexId(kFirstId + 5)), kAppTitle, IDYES);
         ui.WaitForListLines(L"folder read-only: the tag counted", ui.Control(page, kMessages), 1, 60000);
@@ -1368,14 +1382,7 @@ void InstalledCopy(const SScenarioContext& context)
     std::filesystem::remove(run.Folder() / L"KorvelEM4305.installed");
     run.WriteFile(kScenarioFile, "latency-scale = 0.2\ntag t5577\n");
     CUiDriver ui(run);
-    run.Start();
-    ui.WaitForMainWindow();
-    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
-    HWND page = OpenBatchPageForT55x7(ui);
-    TypeHexId(ui, page, HexId(kFirstId));
-    Tick(ui, page, kContinuous);
-    Tick(ui, page, kIncrease);
-    ui.Click(ui.Control(page, kWriteToggle));
+    HWND page = RestartAndPressWrite(run, ui, kFirstId);
     ui.AnswerMessageBox(L"portable copy beside records in the common data folder",
                         L"在其他文件夹中找到本程序的生产记录/Production records of this program were found in another folder: " +
                             records.wstring() + L"\n现在使用的记录文件夹/Records folder in use: " +
