@@ -194,7 +194,7 @@ TickResult CBatchEngine::TickBatch(const IdentityBytes& due, std::string_view li
                 m_countedBeforeSetAside = m_lastWritten;
             m_lastWritten = due;
             m_unverified.reset();
-            m_lastTagCheck.Remember();
+            m_lastTagCheck.RememberSetAside();
             result.chip = m_lastTagCheck.LastTag();
             return result;
         }

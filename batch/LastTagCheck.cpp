@@ -85,6 +85,15 @@ void CLastTagCheck::Remember()
     m_lastTag = m_tickChip ? m_tickChip : ReadWrittenTag();
 }
 
+void CLastTagCheck::RememberSetAside()
+{
+    if (!m_read)
+        return;
+    m_counted = true;
+    // A chip read now may be the next tag, laid in its place, which would then never be written.
+    m_lastTag = m_tickChip;
+}
+
 void CLastTagCheck::SawLastTag()
 {
     if (!m_read || !m_counted)

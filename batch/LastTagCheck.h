@@ -40,6 +40,9 @@ public:
     bool HoldsSilentChip();
     // The tag on the antenna was written, verified and counted.
     void Remember();
+    // The tag written in this tick verified, but its lock failed, perhaps because it was taken
+    // away meanwhile: only the chip read before its write can name it.
+    void RememberSetAside();
     // A probe read the identity just written: that tag is still there.
     void SawLastTag();
     // The signature of the tag counted last, and of the chip read in this tick before its write.

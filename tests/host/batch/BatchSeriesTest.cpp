@@ -1021,6 +1021,10 @@ TEST_F(BatchSeriesTest, ALockingSeriesCountsOnlyTagsThatShowTheLock)
          true, false, {}, two, {}},
         {"HITAG S configuration refused", "feeder hitag-s256 every=6 count=2\nfail HITAG_WritePage every=2 status=04\n",
          ChipType::HitagS, true, false, {}, two, {}},
+        // Each tag taken away as its configuration is locked: the blank tag laid in place of the
+        // first is not taken for the tag set aside (the chip answering after the lock), but written.
+        {"HITAG S taken away at the lock", "tag hitag-s256 em4001=0A0B0C0D0E\ntag hitag-s256\nremove HITAG_WritePage every=2\n",
+         ChipType::HitagS, true, false, {}, two, {}},
         {"locked with another identity", "tag t5577 em4001=0A0B0C0D0E locked\n", ChipType::T55x7, true, false, {}, {},
          {"0A0B0C0D0E"}},
     };
