@@ -4,6 +4,7 @@
 #include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
 #include "batch/ProductionRecord.h"
+#include "batch/TagLock.h"
 #include "ledger/FixedStation.h"
 #include "ledger/Journal.h"
 #include "ledger/LedgerRelay.h"
@@ -13,6 +14,7 @@
 #include "simulator/SimulatorControl.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +34,8 @@ namespace {
 constexpr const char* kFeederEvery = " every=1000000000\n";
 // A run that needs more ticks than this per tag has stalled.
 constexpr long long kTicksPerTagLimit = 200;
+// The key "Password-protect after verify" writes.
+constexpr std::array<unsigned char, 4> kProtectionKey = {0x50, 0x52, 0x4F, 0x54};
 
 // A call of the identity read or the format write, as the soak saw it.
 struct ReaderEvent {
@@ -152,19 +156,22 @@ struct ChipEntries {
     const char* chipCommand; // the other call of the chip's own reads, if any
     const char* writeEm4001;
     const char* writeAnimal;
+    const char* lockRead;    // the lock's own read of the chip, and its write
+    const char* lockWrite;
 };
 
 ChipEntries EntriesOf(ChipType chip)
 {
     switch (chip) {
     case ChipType::Em4305:
-        return {"em4305", "EM4305Read", "SysSetEncoderRate", "WriteEM4001", "WriteAnimalID"};
+        return {"em4305", "EM4305Read", "SysSetEncoderRate", "WriteEM4001", "WriteAnimalID", nullptr, nullptr};
     case ChipType::HitagS:
-        return {"hitag-s256", "HITAG_Request", nullptr, "HITAG_EM4001", "HITAG_AnimalTag"};
+        return {"hitag-s256", "HITAG_Request", nullptr, "HITAG_EM4001", "HITAG_AnimalTag", "HITAG_Select", "HITAG_WritePage"};
     case ChipType::T55x7:
         break;
     }
-    return {"t5577", "T55x7_Read", "Direct_Access", "ATA5567_WriteEM4001", "ATA5567_WriteAnimalID"};
+    return {"t5577", "T55x7_Read", "Direct_Access", "ATA5567_WriteEM4001", "ATA5567_WriteAnimalID", "Direct_Access_PWD",
+            "Standard_Write"};
 }
 
 std::string Share(const char* directive, const char* entry, double share)
@@ -182,7 +189,54 @@ std::string ScenarioOf(const SoakSetup& setup)
            Share("fail", chip.chipRead, setup.readFailures) +
            Share("fail", chip.chipCommand, setup.readFailures) +
            Share("fail", write, setup.writeFailures) +
-           Share("remove", write, setup.removedMidWrite);
+           Share("remove", write, setup.removedMidWrite) +
+           (setup.lock || setup.protect ? Share("fail", chip.lockRead, setup.readFailures) +
+                                              Share("fail", chip.lockWrite, setup.writeFailures) +
+                                              Share("remove", chip.lockWrite, setup.removedMidWrite)
+                                        : std::string());
+}
+
+// The words of a tag's memory that hold what it sends, and its configuration word.
+std::size_t FirstSentWord(ChipType chip)
+{
+    return chip == ChipType::T55x7 ? 1 : 4;
+}
+
+std::size_t ConfigWord(ChipType chip)
+{
+    return chip == ChipType::T55x7 ? 0 : 1;
+}
+
+std::size_t SentWords(SoakIdentity identity)
+{
+    return identity == SoakIdentity::Em4001 ? 2 : 4;
+}
+
+// A T55x7 in password mode (bit 4 of block 0) takes no write without its password.
+bool PasswordMode(const sim::LaidTag& tag, ChipType chip)
+{
+    return chip == ChipType::T55x7 && (tag.memory.at(0)[3] & 0x10) != 0;
+}
+
+// Whether any write to the tag is refused for good, or wants a password.
+bool LockedInPart(const sim::LaidTag& tag, ChipType chip)
+{
+    return std::find(tag.locked.begin(), tag.locked.end(), true) != tag.locked.end() || PasswordMode(tag, chip);
+}
+
+// Locked as the series locks: every word it sends and its configuration; protected: the key
+// in block 7 and the configuration in password mode.
+bool LockedWhole(const sim::LaidTag& tag, const SoakSetup& setup)
+{
+    if (setup.lock) {
+        const std::size_t first = FirstSentWord(setup.chip);
+        for (std::size_t word = first; word < first + SentWords(setup.identity); ++word)
+            if (!tag.locked.at(word))
+                return false;
+        if (!tag.locked.at(ConfigWord(setup.chip)))
+            return false;
+    }
+    return !setup.protect || (PasswordMode(tag, setup.chip) && tag.memory.at(7) == kProtectionKey);
 }
 
 // The identity a tag carries at the end, laid out as the kind writes it.
@@ -263,11 +317,13 @@ private:
     void PressWrite(CBatchSeries& series, const IdentityBytes& shown);
     void RunSeries(CBatchSeries& series);
     void OnTickDone(const SeriesTick& tick);
+    void TakeAway(int tag);
     void NoteRemoval();
     void SchedulePowerCut();
     bool Done() const;
     std::optional<LedgerEntry> Issued(const IdentityBytes& identity) const;
     void Check();
+    void CheckLocks(const std::vector<sim::LaidTag>& laid, const std::vector<std::optional<IdentityBytes>>& carried);
     long long IncreaseOrderViolations();
     long long ListOrderViolations();
 
@@ -284,6 +340,12 @@ private:
     std::set<std::string> m_namedUnconfirmed; // the identities a Write named unconfirmed, as recorded
     int m_unverifiedTag = 0;            // the tag of the last write whose read-back failed
     std::set<int> m_setAsideTags;       // the tags the operator was told to set aside
+    // The tags set aside as verified, not locked, each with the identity it verified with.
+    std::vector<Count> m_notLocked;
+    // The tags the operator was told to take away before any count: not locked, locked with
+    // another identity, or carrying an identity a power failure left unconfirmed. One the series
+    // writes and counts before the operator comes is taken away as counted.
+    std::set<int> m_takenAway;
     int m_operatorRate = 5;            // the encoder rate the operator chose
     long long m_encoderLeftSwitched = 0;
     SoakFigures m_figures;
@@ -454,7 +516,10 @@ void CSoak::Start(CBatchSeries& series)
         options.fromFile = true;
     else
         options.continuous = options.increase = true;
+    options.lock = m_setup.lock;
+    options.protect = m_setup.protect;
     series.ChangeOptions(options, m_setup.list ? SeriesOption::FromFile : SeriesOption::Increase);
+    series.SetProtectionPassword(kProtectionKey);
     series.Engine().SetLastTagCheck(m_setup.lastTagCheck);
     // The series holds the soak's ledger, which outlives every series as the records folder
     // outlives a power failure.
@@ -517,8 +582,21 @@ void CSoak::OnTickDone(const SeriesTick& tick)
             m_unverifiedTag = write->tag;
     }
     for (const std::string& line : tick.lines)
-        if (line.find("set this tag aside") != std::string::npos)
+        if (line.find("Written but not verified, set this tag aside") != std::string::npos)
             m_setAsideTags.insert(m_unverifiedTag);
+    const auto write = std::find_if(g_tickEvents.rbegin(), g_tickEvents.rend(), [](const ReaderEvent& e) { return e.write; });
+    if (tick.outcome == TickOutcome::VerifiedNotLocked && write != g_tickEvents.rend()) {
+        m_notLocked.push_back({write->tag, tick.written});
+        TakeAway(write->tag);
+    }
+    if (tick.outcome == TickOutcome::LockedTag && write != g_tickEvents.rend()) {
+        ++m_figures.lockedElsewhere;
+        TakeAway(write->tag);
+    }
+    // Never counted: a power failure came between its write and its count, and the operator left
+    // its identity unconfirmed.
+    if (tick.outcome == TickOutcome::FinishedTag && m_dwell < 0)
+        TakeAway(sim::TagOnAntenna());
     if (tick.end == SeriesEnd::ListFinished)
         m_listFinished = true;
     if (tick.outcome == TickOutcome::Counted || tick.outcome == TickOutcome::ListFinished) {
@@ -540,6 +618,14 @@ void CSoak::OnTickDone(const SeriesTick& tick)
     }
 }
 
+// The operator takes a tag not counted away as told, after a while, unless it is gone already.
+void CSoak::TakeAway(int tag)
+{
+    m_takenAway.insert(tag);
+    if (sim::TagOnAntenna() == tag && m_dwell < 0)
+        m_dwell = std::uniform_int_distribution<int>(0, m_setup.maxDwellTicks)(m_random);
+}
+
 void CSoak::Check()
 {
     const std::vector<sim::LaidTag> laid = sim::LaidTags();
@@ -550,12 +636,24 @@ void CSoak::Check()
     std::set<int> removedTags;
     for (const Removal& removal : m_removals)
         removedTags.insert(removal.tag);
-    // Who carries what at the end, tags taken away halfway through a write aside.
-    std::map<IdentityBytes, std::vector<int>> carriers;
     std::vector<std::optional<IdentityBytes>> carried(laid.size() + 1);
-    for (const sim::LaidTag& tag : laid) {
+    for (const sim::LaidTag& tag : laid)
         carried[static_cast<std::size_t>(tag.number)] = CarriedIdentity(tag, m_setup.identity);
-        if (carried[static_cast<std::size_t>(tag.number)] && !removedTags.count(tag.number))
+    std::set<int> uncountedTakenAway = m_takenAway;
+    for (const Count& count : m_counts)
+        uncountedTakenAway.erase(count.tag);
+    // A list run may end with a tag written before a power failure lying there, never counted, its
+    // identity skipped at the next Write as set aside before or left unconfirmed.
+    if (const int last = sim::TagOnAntenna(); last > 0 && m_dwell < 0 && carried[static_cast<std::size_t>(last)]) {
+        const std::optional<LedgerEntry> left = Issued(*carried[static_cast<std::size_t>(last)]);
+        if (left && (left->state == EntryState::WrittenNotVerified || left->state == EntryState::VerifiedNotLocked))
+            uncountedTakenAway.insert(last);
+    }
+    // Who carries what at the end, tags taken away halfway through a write or without a count aside.
+    std::map<IdentityBytes, std::vector<int>> carriers;
+    for (const sim::LaidTag& tag : laid) {
+        if (carried[static_cast<std::size_t>(tag.number)] && !removedTags.count(tag.number) &&
+            !uncountedTakenAway.count(tag.number))
             carriers[*carried[static_cast<std::size_t>(tag.number)]].push_back(tag.number);
     }
 
@@ -634,6 +732,7 @@ void CSoak::Check()
             ++entriesUnaccounted;
     }
 
+    m_figures.notLocked = static_cast<long long>(m_notLocked.size());
     m_figures.properties = {
         m_setup.list ? SoakProperty{"the list run finished", m_listFinished ? 0 : 1}
                      : SoakProperty{"the run counted every tag asked for", m_setup.tags - m_figures.counted},
@@ -666,6 +765,52 @@ void CSoak::Check()
     };
     if (m_setup.list)
         m_figures.properties.push_back({"every list entry on a tag, deliberately left, or named unconfirmed", entriesUnaccounted});
+    if (m_setup.lock || m_setup.protect)
+        CheckLocks(laid, carried);
+}
+
+// Every counted tag locked whole; every tag a lock holds in any part carries the identity counted
+// on it, or was never counted and carries an identity the ledger holds as not on a counted tag
+// (verified, not locked; written, not verified; reserved by a run a power failure ended); every
+// tag set aside as not locked on the ledger as such.
+void CSoak::CheckLocks(const std::vector<sim::LaidTag>& laid, const std::vector<std::optional<IdentityBytes>>& carried)
+{
+    std::map<int, IdentityBytes> countedOn;
+    for (const Count& count : m_counts)
+        countedOn[count.tag] = count.identity;
+    std::set<std::string> setAsideOnLedger;
+    std::set<std::string> notLockedOnLedger;
+    for (const LedgerEntry& entry : m_ledger.Entries()) {
+        if (entry.state == EntryState::VerifiedNotLocked)
+            notLockedOnLedger.insert(entry.identity);
+        if (entry.state == EntryState::VerifiedNotLocked || entry.state == EntryState::WrittenNotVerified ||
+            entry.state == EntryState::Reserved)
+            setAsideOnLedger.insert(entry.identity);
+    }
+
+    long long countedUnlocked = 0;
+    long long lockedOther = 0;
+    for (const sim::LaidTag& tag : laid) {
+        const auto counted = countedOn.find(tag.number);
+        if (counted != countedOn.end() && !LockedWhole(tag, m_setup))
+            ++countedUnlocked;
+        if (!LockedInPart(tag, m_setup.chip))
+            continue;
+        const std::optional<IdentityBytes>& identity = carried[static_cast<std::size_t>(tag.number)];
+        if (counted != countedOn.end() ? identity != counted->second
+                                       : !identity || !setAsideOnLedger.count(g_kind->Recorded(*identity).hex))
+            ++lockedOther;
+    }
+    long long notLockedOffLedger = 0;
+    for (const Count& aside : m_notLocked)
+        notLockedOffLedger += !notLockedOnLedger.count(g_kind->Recorded(aside.identity).hex);
+
+    m_figures.properties.push_back({"every counted tag locked whole", countedUnlocked});
+    m_figures.properties.push_back(
+        {"no tag locked, even in part, with an identity other than the one counted on it (a tag never counted: "
+         "one the ledger holds as set aside or reserved)",
+         lockedOther});
+    m_figures.properties.push_back({"every tag set aside as verified, not locked, on the ledger as such", notLockedOffLedger});
 }
 
 // Counted in increasing order, each identity once; an identity skipped between two counts was
@@ -690,7 +835,8 @@ long long CSoak::IncreaseOrderViolations()
 }
 
 // Counted in list order, only entries to write and each once; an entry to write not counted was
-// left issued by a power failure or a Stop: reserved, or written but not verified.
+// left issued by a power failure or a Stop: reserved, written but not verified, or verified but
+// not locked.
 long long CSoak::ListOrderViolations()
 {
     std::map<IdentityBytes, std::size_t> positions;
@@ -713,7 +859,8 @@ long long CSoak::ListOrderViolations()
             continue;
         ++m_figures.passedOver;
         const std::optional<LedgerEntry> issued = Issued(m_toWrite[position]);
-        if (!issued || (issued->state != EntryState::Reserved && issued->state != EntryState::WrittenNotVerified))
+        if (!issued || (issued->state != EntryState::Reserved && issued->state != EntryState::WrittenNotVerified &&
+                        issued->state != EntryState::VerifiedNotLocked))
             ++violations;
     }
     return violations;
@@ -751,9 +898,24 @@ std::vector<SoakSetup> SoakCombinations(long long tags)
     return setups;
 }
 
+std::vector<SoakSetup> LockingSoakCombinations(long long tags)
+{
+    std::vector<SoakSetup> setups;
+    for (SoakSetup setup : SoakCombinations(tags)) {
+        if (!LockOffered(setup.chip))
+            continue;
+        setup.seed += 100;
+        setup.lock = true;
+        setup.protect = setup.list && PasswordProtectionOffered(setup.chip);
+        setups.push_back(setup);
+    }
+    return setups;
+}
+
 std::string SoakName(const SoakSetup& setup)
 {
     const char* chips[] = {"EM4305", "HITAG_S", "T55X7"};
     return std::string(setup.identity == SoakIdentity::Em4001 ? "EM4001 ID" : "animal ID") + " on " +
-           chips[static_cast<int>(setup.chip)] + (setup.list ? " from a list" : "");
+           chips[static_cast<int>(setup.chip)] + (setup.list ? " from a list" : "") +
+           (setup.lock ? setup.protect ? ", locked and protected" : ", locked" : setup.protect ? ", protected" : "");
 }

@@ -4,7 +4,8 @@
 // write, tags left on the antenna a while after their count, the operator pressing Stop
 // and Write again, the power failing at any reader call and the station starting again
 // from its records. It checks afterwards, tag by tag and against the ledger, that nothing
-// counted was lost, nothing uncounted went out and no identity went onto two tags.
+// counted was lost, nothing uncounted went out and no identity went onto two tags; a series
+// that locks, that every counted tag is locked and no other tag is locked unsaid.
 #include "batch/IdentityKind.h"
 
 #include <string>
@@ -30,6 +31,9 @@ struct SoakSetup {
     long long powerCutEveryCalls = 0; // mean reader calls between two power failures; 0: none
     double stopWriteShare = 0;        // share of counts after which the operator presses Stop, then
                                       // Write, the tag counted still lying there
+    bool lock = false;                // "Lock after verify" (T55x7 and HITAG S); the lock's writes
+                                      // fail, and lose the tag, as often as the format writes
+    bool protect = false;             // "Password-protect after verify" (T55x7)
 };
 
 struct SoakProperty {
@@ -52,6 +56,8 @@ struct SoakFigures {
     long long powerCuts = 0;       // series dropped at a reader call and started again
     long long stopWrites = 0;      // Stop, then Write, with the last tag lying there
     long long passedOver = 0;      // identities or list entries due that the ledger held as issued
+    long long notLocked = 0;       // tags set aside as verified, not locked
+    long long lockedElsewhere = 0; // tags set aside as locked with another identity
     std::vector<SoakProperty> properties;
     double seconds = 0;
 };
@@ -61,6 +67,9 @@ SoakFigures RunBatchSoak(const SoakSetup& setup);
 // Each identity kind on each chip type, this many tags each, every run with a seed of its own,
 // power failures and Stop/Write among them: first the increasing runs, then the list runs.
 std::vector<SoakSetup> SoakCombinations(long long tags);
+// The same with "Lock after verify", on the chip types that can be locked; the T55x7 list runs
+// also protected by a password.
+std::vector<SoakSetup> LockingSoakCombinations(long long tags);
 
 // "EM4001 ID on T55X7" and the like.
 std::string SoakName(const SoakSetup& setup);

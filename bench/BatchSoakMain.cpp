@@ -22,7 +22,10 @@ int Soak(long long tags)
     int failed = 0;
     double seconds = 0;
     std::vector<SoakFigures> after;
-    for (const SoakSetup& setup : SoakCombinations(tags)) {
+    std::vector<SoakSetup> setups = SoakCombinations(tags);
+    for (const SoakSetup& locking : LockingSoakCombinations(tags))
+        setups.push_back(locking);
+    for (const SoakSetup& setup : setups) {
         const SoakFigures figures = RunBatchSoak(setup);
         seconds += figures.seconds;
         std::printf("%s: %lld counted on %lld tags (%lld laid), %lld ticks, %lld held for an unanswered check, "
@@ -32,6 +35,9 @@ int Soak(long long tags)
                     SoakName(setup).c_str(), figures.counted, figures.countedTags, figures.laidTags, figures.ticks,
                     figures.unansweredTicks, figures.removed, figures.removedBlank, figures.removedDue, figures.removedAsBefore,
                     figures.powerCuts, figures.stopWrites, figures.passedOver, figures.seconds);
+        if (setup.lock || setup.protect)
+            std::printf("  %lld set aside as verified, not locked, %lld as locked with another identity\n",
+                        figures.notLocked, figures.lockedElsewhere);
         for (const SoakProperty& property : figures.properties) {
             std::printf("  %s %s", property.violations == 0 ? "passed" : "FAILED", property.name.c_str());
             if (property.violations != 0)

@@ -1,6 +1,6 @@
 // A short soak: a few hundred tags of each identity kind on each chip type, increasing and from
 // a list, on the simulated reader with the failures of a noisy production floor, then with power
-// failures and Stop/Write as well.
+// failures and Stop/Write as well, and once more locking every tag on the chips that can be locked.
 #include "bench/BatchSoak.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 namespace {
 
 constexpr long long kTagsPerCombination = 350;
+// A tag whose lock fails is set aside, and the lock's many calls fail often on this floor: a
+// locking series lays several tags for each it counts.
+constexpr long long kLockedTagsPerCombination = 100;
 
 void ExpectAllHold(const SoakFigures& figures)
 {
@@ -38,6 +41,16 @@ TEST(BatchSoak, PowerFailuresAndStopWriteLeaveNoIdentityOnTwoTagsAndEveryTagOnTh
         const SoakFigures figures = RunBatchSoak(setup);
         ExpectAllHold(figures);
         EXPECT_GT(figures.powerCuts, 0);
+    }
+}
+
+TEST(BatchSoak, ALockingSeriesLocksEveryCountedTagAndNoOtherUnsaid)
+{
+    for (const SoakSetup& setup : LockingSoakCombinations(kLockedTagsPerCombination)) {
+        SCOPED_TRACE(SoakName(setup));
+        const SoakFigures figures = RunBatchSoak(setup);
+        ExpectAllHold(figures);
+        EXPECT_GT(figures.notLocked, 0) << "the lock fails now and then";
     }
 }
 
