@@ -1,12 +1,15 @@
 // The soak of the batch engine on the simulated reader: each identity kind on each chip
 // type over many tags, increasing and from a list, with the failures of a noisy floor, power
-// failures and the operator's Stop/Write, the checks of every run, and the increasing runs
-// without the last-tag check for comparison. Or, with "cost", what the check
-// costs per blank tag at the simulator's modelled call durations.
+// failures and the operator's Stop/Write, the checks of every run, the same with "Lock after
+// verify" on the chips that can be locked, and the increasing runs without the last-tag check for
+// comparison. Or, with "cost", what the check and the lock cost per blank tag at the
+// simulator's modelled call durations.
 //
 //   batch_soak_run [tags=100000]
 //   batch_soak_run cost [tags=10]
 #include "bench/BatchSoak.h"
+
+#include "batch/TagLock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,12 +70,14 @@ int Soak(long long tags)
 }
 
 // Blank tags one after another, each taken away at its count, nothing failing. Fails when the
-// check makes any series more than a tenth slower.
+// check makes any series more than a tenth slower; the lock, with the check, costs what the chip's
+// programming takes.
 int Cost(long long tags)
 {
     constexpr double kMostRatio = 1.10;
     std::printf("Per blank tag, modelled call durations, %lld tags each:\n\n", tags);
-    std::printf("| Series | Calls a tag, without / with | Time a tag, without / with | Ratio |\n|---|---|---|---|\n");
+    std::printf("| Series | Calls a tag, without / with | Time a tag, without / with | Ratio | Locked: calls, time a tag "
+                "| Locking a tag |\n|---|---|---|---|---|---|\n");
     double worst = 0;
     for (SoakSetup setup : SoakCombinations(tags)) {
         if (setup.list)
@@ -89,8 +94,16 @@ int Cost(long long tags)
         const double n = static_cast<double>(tags);
         const double ratio = on.seconds / off.seconds;
         worst = std::max(worst, ratio);
-        std::printf("| %s | %.1f / %.1f | %.0f / %.0f ms | %.2f |\n", SoakName(setup).c_str(), off.readerCalls / n,
+        std::printf("| %s | %.1f / %.1f | %.0f / %.0f ms | %.2f |", SoakName(setup).c_str(), off.readerCalls / n,
                     on.readerCalls / n, 1000 * off.seconds / n, 1000 * on.seconds / n, ratio);
+        if (LockOffered(setup.chip)) {
+            setup.lock = true;
+            const SoakFigures locked = RunBatchSoak(setup);
+            std::printf(" %.1f, %.0f ms | +%.0f ms |\n", locked.readerCalls / n, 1000 * locked.seconds / n,
+                        1000 * (locked.seconds - on.seconds) / n);
+        } else {
+            std::printf(" not offered | |\n");
+        }
     }
     return worst <= kMostRatio ? 0 : 1;
 }
