@@ -31,6 +31,8 @@ SReaderTrace ParseReaderTrace(const std::string& text)
                     memory.words = word.substr(7);
                 else if (word.starts_with("em4001="))
                     memory.em4001 = word.substr(7);
+                else if (word.starts_with("locked="))
+                    memory.locked = word.substr(7);
             }
             trace.finalMemory[std::stoi(tag.substr(0, tag.find(':')))] = memory;
             continue;

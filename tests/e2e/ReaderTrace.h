@@ -17,6 +17,7 @@ struct STraceCall {
 struct STagMemory {
     std::string words;  // memory words joined by '-'
     std::string em4001; // the EM4001 ID it reads as, empty if none
+    std::string locked; // the numbers of the words whose lock bit is set, joined by ','
 };
 
 struct SReaderTrace {

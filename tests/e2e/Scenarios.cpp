@@ -44,7 +44,10 @@ constexpr int kFamilyBoxes[] = {1104, 1106, 1105, 1109, 1103, 1107, 1108, 1110, 
 constexpr int kEm4001Read = 1061, kCustomerCode = 1016, kDataItem = 1017;
 // EM4001-ID batch writer page.
 constexpr int kChipType = 1129, kPassword = 1104, kHexId = 1112, kDecId = 1016, kContinuous = 1136, kIncrease = 1109,
-              kFromFile = 1110, kWriteToggle = 1146, kProgress = 1117, kMessages = 1060, kSeriesStatus = 1190;
+              kFromFile = 1110, kWriteToggle = 1146, kProgress = 1117, kMessages = 1060, kSeriesStatus = 1190,
+              kLockAfterVerify = 1191;
+// T55x7 page: block 1's data field, "Standard_Write".
+constexpr int kT55x7Block1 = 1016, kStandardWrite = 1033;
 
 // The simulated reader's files beside the program.
 constexpr wchar_t kScenarioFile[] = L"KorvelRD.scenario";
@@ -1397,6 +1400,58 @@ void InstalledCopy(const SScenarioContext& context)
             Fail(L"portable copy: trace", L"no tag written", L"a write");
 }
 
+// "Lock after verify" on T5577 tags: ten tags written, locked and counted, after the question
+// that locking is permanent; then the T55x7 page's write of block 1 into the last of them,
+// still on the antenna, is refused by the chip and changes nothing.
+void LockedSeries(const SScenarioContext& context)
+{
+    constexpr std::uint64_t kFirstId = 0x0A00000001;
+    constexpr size_t kTags = 10;
+    CProgramRun run(context.binDir, L"locked-series");
+    CUiDriver ui(run);
+    // Nine fed tags, then a tenth that stays for the T55x7 page.
+    StartWithReader(run, ui, "latency-scale = 0.2\nfeeder t5577 every=8 count=9\ntag t5577\n");
+    Connect(ui, ui.WaitForPage(kConnect, L"Connect"));
+    HWND page = OpenBatchPageForT55x7(ui);
+    TypeHexId(ui, page, HexId(kFirstId));
+    Tick(ui, page, kLockAfterVerify);
+    Tick(ui, page, kContinuous);
+    Tick(ui, page, kIncrease);
+    ui.Click(ui.Control(page, kWriteToggle));
+    ui.AnswerMessageBox(L"Write with locking on",
+                        L"锁定是永久的：锁定后的标签谁也不能再改写。锁定本批次的每个标签吗？/Locking is permanent: nobody "
+                        L"can ever rewrite a locked tag. Lock every tag of this series?",
+                        kAppTitle, IDYES);
+    ui.WaitForToolbarField(L"batch started: tip", kTipField, L"写ID卡/Format to ID mode");
+    ui.WaitForListLines(L"ten tags locked", ui.Control(page, kMessages), kTags, 60000);
+    Expect(L"ten tags locked: status line", L"锁定/LOCKING", ReadSeriesStatus(ui, page, L"ten tags locked").list);
+    ExpectCounterLines(L"counter lines", StopBatch(ui, page), kFirstId, kTags);
+
+    HWND t55x7 = OpenPage(ui, kT55x7Page, page);
+    ui.Type(ui.Control(t55x7, kT55x7Block1), L"12345678");
+    ui.Click(ui.Control(t55x7, kStandardWrite));
+    ui.WaitForToolbarField(L"block 1 written on a locked tag: tip", kTipField, L"Standard_Write Fail");
+    ui.CloseProgram();
+
+    const SReaderTrace trace = ParseReaderTrace(run.ReadFile(kTraceFile));
+    const auto counted = ExpectCountedInTrace(L"trace", trace, kFirstId, kTags);
+    ExpectFeedingOrder(L"trace", counted);
+    ExpectTagsReadBack(L"trace", trace, counted);
+    for (const SCountedTag& tag : counted)
+        Expect(L"trace: lock bits of tag " + std::to_wstring(tag.tag) + L" (block 0 and the ID's blocks)", L"0,1,2",
+               Widen(trace.finalMemory.at(tag.tag).locked));
+    const auto write = std::find_if(trace.calls.rbegin(), trace.calls.rend(),
+                                    [](const STraceCall& call) { return call.entry == "Standard_Write"; });
+    if (write == trace.calls.rend())
+        Fail(L"trace: the page's write", L"a Standard_Write", L"none");
+    Expect(L"trace: the page's write",
+           L"block=1 data=12345678 refused, tag " + std::to_wstring(counted.back().tag),
+           L"block=" + Widen(write->values.at("block")) + L" data=" + Widen(write->values.at("data")) +
+               (write->ok ? L" taken" : L" refused") + L", tag " + std::to_wstring(write->tag));
+    if (RecordedRows(run).size() != kTags)
+        Fail(L"production record", L"10 rows", std::to_wstring(RecordedRows(run).size()));
+}
+
 void PageCommands(const SScenarioContext& context)
 {
     CProgramRun run(context.binDir, L"page-commands");
@@ -1431,6 +1486,7 @@ void RunScenario(const std::wstring& name, const SScenarioContext& context)
         {L"killed-list-resumes", KilledListResumes},
         {L"installed-copy", InstalledCopy},
         {L"single-write-database", SingleWriteDatabase},
+        {L"locked-series", LockedSeries},
     };
     const auto found = scenarios.find(name);
     if (found == scenarios.end())
