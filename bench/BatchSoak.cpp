@@ -697,8 +697,9 @@ void CSoak::Check()
             ++m_figures.removedBlank;
         else if (*identity == removal.due)
             ++m_figures.removedDue;
-        else if (identity == removal.before)
-            ++m_figures.removedAsBefore;
+        else if (identity == removal.before || (LockedInPart(laid.at(static_cast<std::size_t>(removal.tag) - 1), m_setup.chip) &&
+                                                 Issued(*identity)))
+            ++m_figures.removedAsBefore; // a lock keeps what the tag carried, read before or not
         else
             ++removedOther;
     }

@@ -50,7 +50,8 @@ struct SoakFigures {
     long long removed = 0;         // tags taken away in the middle of a write
     long long removedBlank = 0;    // of those, carrying no readable identity
     long long removedDue = 0;      // of those, carrying the identity due then, not counted
-    long long removedAsBefore = 0; // of those, carrying what they read as before the write
+    long long removedAsBefore = 0; // of those, carrying what they read as before the write, or
+                                   // held by a lock with an identity on the ledger
     long long countedIdsLost = 0;  // counted identities on no tag at the end
     long long readerCalls = 0;
     long long powerCuts = 0;       // series dropped at a reader call and started again

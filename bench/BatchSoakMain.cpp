@@ -6,6 +6,7 @@
 // simulator's modelled call durations.
 //
 //   batch_soak_run [tags=100000]
+//   batch_soak_run locking [tags=100000]   (the locking series alone)
 //   batch_soak_run cost [tags=10]
 #include "bench/BatchSoak.h"
 
@@ -19,15 +20,11 @@
 
 namespace {
 
-int Soak(long long tags)
+// The runs of setups and their checks, each printed as it ends; the number of properties
+// that failed.
+int RunAll(const std::vector<SoakSetup>& setups, std::vector<SoakFigures>& after, int& passed, double& seconds)
 {
-    int passed = 0;
     int failed = 0;
-    double seconds = 0;
-    std::vector<SoakFigures> after;
-    std::vector<SoakSetup> setups = SoakCombinations(tags);
-    for (const SoakSetup& locking : LockingSoakCombinations(tags))
-        setups.push_back(locking);
     for (const SoakSetup& setup : setups) {
         const SoakFigures figures = RunBatchSoak(setup);
         seconds += figures.seconds;
@@ -49,6 +46,24 @@ int Soak(long long tags)
             ++(property.violations == 0 ? passed : failed);
         }
         after.push_back(figures);
+        std::fflush(stdout);
+    }
+    return failed;
+}
+
+int Soak(long long tags, bool lockingAlone)
+{
+    int passed = 0;
+    double seconds = 0;
+    std::vector<SoakFigures> after;
+    std::vector<SoakSetup> setups = lockingAlone ? std::vector<SoakSetup>() : SoakCombinations(tags);
+    for (const SoakSetup& locking : LockingSoakCombinations(tags))
+        setups.push_back(locking);
+    const int failed = RunAll(setups, after, passed, seconds);
+    if (lockingAlone) {
+        std::printf("\nsoak of %lld locked tags per combination: %d passed, %d failed (%.1f s)\n", tags, passed, failed,
+                    seconds);
+        return failed == 0 ? 0 : 1;
     }
 
     std::printf("\nThe same runs without the last-tag check (counted lines / tags counted / counted identities "
@@ -114,5 +129,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "cost") == 0)
         return Cost(argc > 2 ? std::atoll(argv[2]) : 10);
-    return Soak(argc > 1 ? std::atoll(argv[1]) : 100000);
+    if (argc > 1 && std::strcmp(argv[1], "locking") == 0)
+        return Soak(argc > 2 ? std::atoll(argv[2]) : 100000, true);
+    return Soak(argc > 1 ? std::atoll(argv[1]) : 100000, false);
 }
