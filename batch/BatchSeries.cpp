@@ -14,6 +14,7 @@ constexpr wchar_t kRecordBatchStopped[] = L"批量写卡已停止/The batch has 
 constexpr wchar_t kRecordNothingWritten[] = L"没有写标签/No tag was written.";
 constexpr wchar_t kRecordTagWritten[] = L"刚写入的标签/Tag just written: ";
 constexpr wchar_t kRecordFile[] = L"记录文件/Record file: ";
+constexpr wchar_t kLedgerServer[] = L"台账服务器/Ledger server: ";
 constexpr wchar_t kRecordReason[] = L"原因/Reason: ";
 constexpr wchar_t kLedgerNotRead[] = L"无法读取已发放的标识/The identities already issued cannot be read.";
 constexpr char kPassedOver[] = "标识已发放，跳过/Identity already issued, passed over: ";
@@ -35,7 +36,7 @@ std::string Utf8(const std::u8string& text)
     return std::string(text.begin(), text.end());
 }
 
-// Names the tag just written, if any, the file and the system's reason.
+// Names the tag just written, if any, the file or the ledger server, and the system's reason.
 std::wstring RecordFailureText(const CIdentityKind& kind, const IdentityBytes* written, bool batchStopped,
                                const LedgerFailure& failure)
 {
@@ -48,7 +49,7 @@ std::wstring RecordFailureText(const CIdentityKind& kind, const IdentityBytes* w
     } else {
         text.append(L"\n").append(kRecordNothingWritten);
     }
-    text.append(L"\n").append(kRecordFile).append(failure.where);
+    text.append(L"\n").append(failure.server ? kLedgerServer : kRecordFile).append(failure.where);
     text.append(L"\n").append(kRecordReason).append(failure.reason);
     return text;
 }

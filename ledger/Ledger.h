@@ -66,6 +66,7 @@ bool ReservationTaken(const std::optional<LedgerEntry>& held, const LedgerEntry&
 struct LedgerFailure {
     std::wstring where; // the file or the server
     std::wstring reason;
+    bool server = false; // where names a ledger server, not a file or folder
 };
 
 enum class Reservation {

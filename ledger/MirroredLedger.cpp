@@ -10,11 +10,79 @@ CMirroredLedger::CMirroredLedger(std::unique_ptr<CLedger> server, std::unique_pt
 {
 }
 
+namespace {
+
+// The note of the release that corrects a reservation the server took though its reply was lost.
+constexpr char kReplyLostReleased[] = "reply lost, nothing written";
+
+// Whether row, the identity's state on the server, is entry as this station sent it.
+bool SameEvent(const std::optional<LedgerEntry>& row, const LedgerEntry& entry)
+{
+    const bool thisRun = row && row->station == entry.station && row->port == entry.port && row->run == entry.run;
+    // A released identity is found by none; the run's own reservation there means the release did not go through.
+    if (entry.state == EntryState::Released)
+        return !(thisRun && row->state == EntryState::Reserved);
+    return thisRun && row->state == entry.state && row->time == entry.time;
+}
+
+} // namespace
+
 std::optional<LedgerFailure> CMirroredLedger::Load()
 {
     if (auto failure = m_server->Load())
         return failure;
-    return m_copy->Load();
+    if (auto failure = m_copy->Load())
+        return failure;
+    return SettleDoubts();
+}
+
+std::optional<bool> CMirroredLedger::ReadBack(const LedgerEntry& entry) const
+{
+    const std::optional<LedgerEntry> row = m_server->Find(entry.kind, entry.identity);
+    if (m_server->LookupFailure())
+        return std::nullopt;
+    return SameEvent(row, entry);
+}
+
+bool CMirroredLedger::HeldAsSent(const LedgerEntry& entry)
+{
+    if (!IsIdentityState(entry.state))
+        return false;
+    // A call given up unanswered may still reach the server: only a later Load can tell.
+    std::optional<bool> held;
+    if (!m_server->LookupFailure() && !m_server->Load())
+        held = ReadBack(entry);
+    if (!held)
+        m_doubts.push_back(entry);
+    return held.value_or(false);
+}
+
+std::optional<LedgerFailure> CMirroredLedger::SettleDoubts()
+{
+    for (auto doubt = m_doubts.begin(); doubt != m_doubts.end();) {
+        const std::optional<bool> held = ReadBack(*doubt);
+        if (!held)
+            return m_server->LookupFailure();
+        if (!*held) {
+            ++doubt; // it may still come: a call given up can reach the server late
+            continue;
+        }
+        std::optional<LedgerFailure> failure;
+        if (doubt->state == EntryState::Reserved) {
+            LedgerEntry released = *doubt;
+            released.state = EntryState::Released;
+            released.note = kReplyLostReleased;
+            failure = m_server->Record(released);
+            if (!failure && m_copy->Reserve(*doubt, failure) == Reservation::Reserved)
+                failure = m_copy->Record(released);
+        } else {
+            failure = m_copy->Record(*doubt);
+        }
+        if (failure)
+            return failure;
+        doubt = m_doubts.erase(doubt);
+    }
+    return std::nullopt;
 }
 
 std::optional<LedgerEntry> CMirroredLedger::Find(std::string_view kind, std::string_view identity) const
@@ -39,7 +107,11 @@ std::optional<LedgerEntry> CMirroredLedger::LastCounted(std::string_view station
 
 Reservation CMirroredLedger::Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure)
 {
-    const Reservation reservation = m_server->Reserve(entry, failure);
+    Reservation reservation = m_server->Reserve(entry, failure);
+    if (reservation == Reservation::Failed && HeldAsSent(entry)) {
+        reservation = Reservation::Reserved;
+        failure.reset();
+    }
     if (reservation != Reservation::Reserved)
         return reservation;
     // The copy may know the identity from files written before the server was set: then the
@@ -49,7 +121,7 @@ Reservation CMirroredLedger::Reserve(const LedgerEntry& entry, std::optional<Led
 
 std::optional<LedgerFailure> CMirroredLedger::Record(const LedgerEntry& entry)
 {
-    if (auto failure = m_server->Record(entry))
+    if (auto failure = m_server->Record(entry); failure && !HeldAsSent(entry))
         return failure;
     return m_copy->Record(entry);
 }

@@ -6,8 +6,13 @@
 
 // The ledger of a station whose identities are kept in a database server: the server decides
 // what is issued, and the station's own journal in the records folder keeps its copy of every
-// entry, with the run and override rows that are the station's alone. An entry goes to the
-// server first; the copy follows only what the server took.
+// entry, with the run rows that are the station's alone. An entry goes to the server first; the
+// copy follows only what the server took. A reply that was lost (the link dropped, no answer in
+// time) is no answer: the station reads the identity's row back on a new connection before it
+// says anything, and what the server took after all goes on as if the reply had come. When the
+// server cannot tell, the entry stays in doubt and each Load asks again: a row the server holds
+// goes onto the copy then, and a reservation it holds is released on both, since the series
+// stopped before writing it.
 class CMirroredLedger final : public CLedger {
 public:
     CMirroredLedger(std::unique_ptr<CLedger> server, std::unique_ptr<CLedger> copy);
@@ -23,8 +28,17 @@ public:
     std::vector<std::size_t> IssuedAmong(std::string_view kind, std::span<const std::string> identities) const override;
 
 private:
+    // Whether the server holds entry, whose call failed, as sent; asked on a new connection.
+    // When it cannot tell now (or the call was given up), entry is in doubt until a Load can ask.
+    bool HeldAsSent(const LedgerEntry& entry);
+    // The server's answer about entry: nothing when it cannot tell.
+    std::optional<bool> ReadBack(const LedgerEntry& entry) const;
+    // Makes the copy agree with what the server took of the entries in doubt.
+    std::optional<LedgerFailure> SettleDoubts();
+
     std::unique_ptr<CLedger> m_server;
     std::unique_ptr<CLedger> m_copy;
+    std::vector<LedgerEntry> m_doubts;
 };
 
 // The ledger a series keeps: the records folder's (recordsLedger) when connection, the

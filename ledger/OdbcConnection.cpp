@@ -192,6 +192,28 @@ void COdbcConnection::Close()
     m_connection = SQL_NULL_HDBC;
 }
 
+std::optional<OdbcError> COdbcConnection::Begin()
+{
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+        return Diagnostic(SQL_HANDLE_DBC, m_connection);
+    return std::nullopt;
+}
+
+std::optional<OdbcError> COdbcConnection::Commit()
+{
+    std::optional<OdbcError> error;
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_COMMIT)))
+        error = Diagnostic(SQL_HANDLE_DBC, m_connection);
+    SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    return error;
+}
+
+void COdbcConnection::Rollback()
+{
+    SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_ROLLBACK);
+    SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+}
+
 OdbcError COdbcConnection::Diagnostic(SQLSMALLINT handleType, SQLHANDLE handle) const
 {
     SQLWCHAR state[6] = {};

@@ -34,6 +34,12 @@ public:
     SQLHDBC Handle() const { return m_connection; }
     std::chrono::seconds Timeout() const { return m_timeout; }
 
+    // The statements from Begin to Commit are one transaction: the server keeps all of them or
+    // none. Rollback undoes them; both end the transaction, and each statement is its own again.
+    std::optional<OdbcError> Begin();
+    std::optional<OdbcError> Commit();
+    void Rollback();
+
     // The first diagnostic of a handle of this connection, with every secret of the
     // connection string taken out of its text.
     OdbcError Diagnostic(SQLSMALLINT handleType, SQLHANDLE handle) const;

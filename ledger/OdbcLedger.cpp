@@ -13,12 +13,13 @@ namespace {
 
 const std::string kSelectColumns = "SELECT " + std::string(kIssuedIdentityColumns) + " FROM issued_identities ";
 
-constexpr std::array<std::pair<EntryState, std::string_view>, 5> kStateNames = {{
+constexpr std::array<std::pair<EntryState, std::string_view>, 6> kStateNames = {{
     {EntryState::Reserved, "reserved"},
     {EntryState::Counted, "counted"},
     {EntryState::WrittenNotVerified, "written-not-verified"},
     {EntryState::Released, "released"},
     {EntryState::VerifiedNotLocked, "verified-not-locked"},
+    {EntryState::Override, "override"}, // an event, never an identity's state
 }};
 
 std::optional<std::string_view> StateName(EntryState state)
@@ -88,6 +89,18 @@ std::vector<OdbcValue> InsertValues(const LedgerEntry& entry, std::string_view s
     return values;
 }
 
+// An event keeps what the entry says of its identity, and its note.
+constexpr std::string_view kInsertEvent =
+    "INSERT INTO issued_identity_events (kind, identity_hex, event, station_utc, station, port, page, chip, chip_serial, "
+    "run_number, tag_counter, list_line, list_file, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+std::vector<OdbcValue> EventValues(const LedgerEntry& entry, std::string_view event)
+{
+    std::vector<OdbcValue> values = InsertValues(entry, event);
+    values.emplace_back(entry.note);
+    return values;
+}
+
 std::vector<OdbcValue> UpdateValues(const LedgerEntry& entry, std::string_view state)
 {
     std::vector<OdbcValue> values = EntryValues(entry, state);
@@ -133,7 +146,7 @@ bool Missing(const OdbcError& error)
 }
 
 // The statements that need each right the station uses; none of them touches a row.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kRightProbes = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kRightProbes = {{
     {"SELECT COUNT(*) FROM issued_identities WHERE 1 = 0", "this account may not read issued_identities"},
     {"INSERT INTO issued_identities (kind, identity_hex, state, station_utc, station, port, page, chip, chip_serial, "
      "run_number, tag_counter, list_line, list_file) SELECT kind, identity_hex, state, station_utc, station, port, "
@@ -143,6 +156,44 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kRightPro
      "page = page, chip = chip, chip_serial = chip_serial, run_number = run_number, tag_counter = tag_counter, "
      "list_line = list_line, list_file = list_file, server_time = server_time WHERE 1 = 0",
      "this account may not update issued_identities"},
+    {"SELECT COUNT(*) FROM issued_identity_events WHERE 1 = 0", "this account may not read issued_identity_events"},
+    {"INSERT INTO issued_identity_events (kind, identity_hex, event, station_utc, station, port, page, chip, "
+     "chip_serial, run_number, tag_counter, list_line, list_file, note) SELECT kind, identity_hex, event, station_utc, "
+     "station, port, page, chip, chip_serial, run_number, tag_counter, list_line, list_file, note "
+     "FROM issued_identity_events WHERE 1 = 0",
+     "this account may not insert into issued_identity_events"},
+}};
+
+// The columns both tables have after an identity and its state or event; time: the server's own
+// name for a date and time type (timestamp on one, datetime on another).
+std::string EntryColumns(const std::string& time)
+{
+    return "station_utc " + time + " NOT NULL, server_time " + time + " DEFAULT CURRENT_TIMESTAMP NOT NULL, "
+           "station NCHAR VARYING(64) NOT NULL, port NCHAR VARYING(32) NOT NULL, page NCHAR VARYING(64) NOT NULL, "
+           "chip NCHAR VARYING(32) NOT NULL, chip_serial VARCHAR(32) NOT NULL, run_number BIGINT NOT NULL, "
+           "tag_counter BIGINT, list_line BIGINT, list_file NCHAR VARYING(260) NOT NULL";
+}
+
+// The tables the station makes when they are missing: one row per identity, under the key that
+// guards it, and beside it every event of every identity, kept as it came.
+struct LedgerTable {
+    std::string_view name;
+    std::string (*columns)(const std::string& time);
+    std::string_view index;
+};
+constexpr std::array<LedgerTable, 2> kTables = {{
+    {"issued_identities",
+     [](const std::string& time) {
+         return "kind NCHAR VARYING(64) NOT NULL, identity_hex VARCHAR(32) NOT NULL, state VARCHAR(24) NOT NULL, " +
+                EntryColumns(time) + ", PRIMARY KEY (kind, identity_hex)";
+     },
+     "CREATE INDEX issued_identities_chip ON issued_identities (chip_serial)"},
+    {"issued_identity_events",
+     [](const std::string& time) {
+         return "kind NCHAR VARYING(64) NOT NULL, identity_hex VARCHAR(32) NOT NULL, event VARCHAR(24) NOT NULL, " +
+                EntryColumns(time) + ", note NCHAR VARYING(1000) NOT NULL";
+     },
+     "CREATE INDEX issued_identity_events_identity ON issued_identity_events (kind, identity_hex)"},
 }};
 
 // Reads the statement's first row, when it has one, into found.
@@ -165,7 +216,7 @@ COdbcLedger::COdbcLedger(std::string connection, std::chrono::seconds timeout)
 
 LedgerFailure COdbcLedger::Failure(const OdbcError& error) const
 {
-    return LedgerFailure{m_where, Utf8ToWideText(error.text)};
+    return LedgerFailure{m_where, Utf8ToWideText(error.text), true};
 }
 
 std::optional<OdbcError> COdbcLedger::Run(std::string_view sql, std::span<const OdbcValue> values,
@@ -205,7 +256,7 @@ std::optional<LedgerFailure> COdbcLedger::Load()
         return std::nullopt;
     std::optional<OdbcError> error = m_connection.Open(m_connectionString, m_timeout);
     if (!error)
-        error = CreateTableIfMissing();
+        error = CreateTablesIfMissing();
     if (!error)
         error = CheckTable();
     if (!error)
@@ -214,33 +265,37 @@ std::optional<LedgerFailure> COdbcLedger::Load()
     return Failure(*error);
 }
 
-std::optional<OdbcError> COdbcLedger::CreateTableIfMissing()
+std::optional<OdbcError> COdbcLedger::CreateTablesIfMissing()
 {
+    for (const LedgerTable& table : kTables) {
+        if (std::optional<OdbcError> error = CreateTableIfMissing(table.name, table.columns, table.index))
+            return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<OdbcError> COdbcLedger::CreateTableIfMissing(std::string_view table,
+                                                           std::string (*columns)(const std::string& time),
+                                                           std::string_view index)
+{
+    const std::string name(table);
+    const std::string probe = "SELECT COUNT(*) FROM " + name + " WHERE 1 = 0";
     COdbcStatement statement(m_connection);
-    const std::optional<OdbcError> absent = statement.Execute("SELECT COUNT(*) FROM issued_identities WHERE 1 = 0");
+    const std::optional<OdbcError> absent = statement.Execute(probe);
     if (!absent || !Missing(*absent))
         return std::nullopt; // there, or not readable: the check says which
-    // The server's own name for a date and time type: timestamp on one, datetime on another.
     std::optional<OdbcError> error;
     if (!SQL_SUCCEEDED(SQLGetTypeInfoW(statement.Handle(), SQL_TYPE_TIMESTAMP)) || !statement.Fetch(error))
         return error.value_or(statement.Diagnostic());
     const std::string time = statement.Text(1).value_or("TIMESTAMP");
-    const std::string create =
-        "CREATE TABLE issued_identities ("
-        "kind NCHAR VARYING(64) NOT NULL, identity_hex VARCHAR(32) NOT NULL, state VARCHAR(24) NOT NULL, "
-        "station_utc " + time + " NOT NULL, server_time " + time + " DEFAULT CURRENT_TIMESTAMP NOT NULL, "
-        "station NCHAR VARYING(64) NOT NULL, port NCHAR VARYING(32) NOT NULL, page NCHAR VARYING(64) NOT NULL, "
-        "chip NCHAR VARYING(32) NOT NULL, chip_serial VARCHAR(32) NOT NULL, run_number BIGINT NOT NULL, "
-        "tag_counter BIGINT, list_line BIGINT, list_file NCHAR VARYING(260) NOT NULL, "
-        "PRIMARY KEY (kind, identity_hex))";
-    const std::optional<OdbcError> created = statement.Execute(create);
+    const std::optional<OdbcError> created = statement.Execute("CREATE TABLE " + name + " (" + columns(time) + ")");
     if (!created)
-        return statement.Execute("CREATE INDEX issued_identities_chip ON issued_identities (chip_serial)");
+        return statement.Execute(index);
     // Another station may have created it in the meantime.
-    if (!statement.Execute("SELECT COUNT(*) FROM issued_identities WHERE 1 = 0"))
+    if (!statement.Execute(probe))
         return std::nullopt;
     if (Denied(*created))
-        return OdbcError{created->state, "the table issued_identities is missing and this account may not create it"};
+        return OdbcError{created->state, "the table " + name + " is missing and this account may not create it"};
     return created;
 }
 
@@ -354,19 +409,48 @@ std::optional<LedgerEntry> COdbcLedger::LastCounted(std::string_view station, st
     return found;
 }
 
+std::optional<OdbcError> COdbcLedger::InTransaction(const std::function<std::optional<OdbcError>()>& change)
+{
+    if (!m_connection.IsOpen())
+        return OdbcError{"08003", "not connected to the database"};
+    std::optional<OdbcError> error = m_connection.Begin();
+    if (!error)
+        error = change();
+    if (!error)
+        error = m_connection.Commit();
+    else if (m_connection.IsOpen())
+        m_connection.Rollback();
+    if (error && !Refused(*error))
+        m_connection.Close();
+    return error;
+}
+
+std::optional<OdbcError> COdbcLedger::Event(const LedgerEntry& entry) const
+{
+    return Run(kInsertEvent, EventValues(entry, *StateName(entry.state)));
+}
+
 // A released identity's row is taken back by the one station whose update finds it still released.
 Reservation COdbcLedger::Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure)
 {
-    std::optional<OdbcError> error = Run(kInsert, InsertValues(entry, "reserved"));
+    LedgerEntry reserved = entry;
+    reserved.state = EntryState::Reserved;
+    std::optional<OdbcError> error = InTransaction([&] {
+        std::optional<OdbcError> inserted = Run(kInsert, InsertValues(reserved, "reserved"));
+        return inserted ? inserted : Event(reserved);
+    });
     if (!error)
         return Reservation::Reserved;
     if (Refused(*error)) {
         long long changed = 0;
-        error = Run(std::string(kUpdate) + " AND state = 'released'", UpdateValues(entry, "reserved"),
-                    [&](COdbcStatement& statement) {
-                        changed = statement.ChangedRows();
-                        return std::optional<OdbcError>();
-                    });
+        error = InTransaction([&] {
+            std::optional<OdbcError> updated = Run(std::string(kUpdate) + " AND state = 'released'",
+                                                   UpdateValues(reserved, "reserved"), [&](COdbcStatement& statement) {
+                                                       changed = statement.ChangedRows();
+                                                       return std::optional<OdbcError>();
+                                                   });
+            return updated || changed == 0 ? updated : Event(reserved);
+        });
         if (!error)
             return changed == 0 ? Reservation::Taken : Reservation::Reserved;
     }
@@ -374,19 +458,26 @@ Reservation COdbcLedger::Reserve(const LedgerEntry& entry, std::optional<LedgerF
     return Reservation::Failed;
 }
 
+// An identity's later state changes its row and adds its event, together; an override is an
+// event of its identity alone.
 std::optional<LedgerFailure> COdbcLedger::Record(const LedgerEntry& entry)
 {
-    const std::optional<std::string_view> state = StateName(entry.state);
-    if (!state)
+    if (!IsIdentityState(entry.state) && entry.state != EntryState::Override)
         return std::nullopt;
-    long long changed = 0;
-    std::optional<OdbcError> error = Run(kUpdate, UpdateValues(entry, *state), [&](COdbcStatement& statement) {
-        changed = statement.ChangedRows();
-        return std::optional<OdbcError>();
+    const std::optional<OdbcError> error = InTransaction([&] {
+        if (entry.state == EntryState::Override)
+            return Event(entry);
+        const std::string_view state = *StateName(entry.state);
+        long long changed = 0;
+        std::optional<OdbcError> changedRow = Run(kUpdate, UpdateValues(entry, state), [&](COdbcStatement& statement) {
+            changed = statement.ChangedRows();
+            return std::optional<OdbcError>();
+        });
+        // An identity recorded without a reservation before it.
+        if (!changedRow && changed == 0)
+            changedRow = Run(kInsert, InsertValues(entry, state));
+        return changedRow ? changedRow : Event(entry);
     });
-    // An identity recorded without a reservation before it.
-    if (!error && changed == 0)
-        error = Run(kInsert, InsertValues(entry, *state));
     if (error)
         return Failure(*error);
     return std::nullopt;

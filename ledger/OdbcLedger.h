@@ -7,14 +7,16 @@
 #include <span>
 #include <string>
 
-// The ledger in a database server that several stations share, reached through ODBC: one
-// table, issued_identities, one row per identity kind and identity holding its latest state.
+// The ledger in a database server that several stations share, reached through ODBC: the
+// table issued_identities, one row per identity kind and identity holding its latest state, and
+// beside it issued_identity_events, every reservation, later state and override as it came,
+// never changed, added in the same transaction as the row's change.
 // The table's key makes a reservation atomic: of two stations that insert the same identity,
 // the server refuses the second; Load refuses a table without that key, or one the account
 // may not read, insert into or update. A call that fails closes the connection until the next
 // Load: a look-up then answers nothing and says so (LookupFailure), and the next reservation
-// fails, so no tag is written on a ledger that is not there. A run's start and stop rows and an operator's overrides are the
-// station's own record's business, not the server's.
+// fails, so no tag is written on a ledger that is not there. A run's start and stop rows are
+// the station's own record's business, not the server's.
 // The columns of an issued_identities row that make a ledger entry, for a SELECT to name
 // (readers may name more after them); EntryOfRow reads them back in this order.
 inline constexpr std::string_view kIssuedIdentityColumns =
@@ -47,7 +49,9 @@ private:
     // What a statement gives when it ran: a row read, the rows changed, a failure of its own.
     using StatementResult = std::function<std::optional<OdbcError>(COdbcStatement&)>;
 
-    std::optional<OdbcError> CreateTableIfMissing();
+    std::optional<OdbcError> CreateTablesIfMissing();
+    std::optional<OdbcError> CreateTableIfMissing(std::string_view table, std::string (*columns)(const std::string& time),
+                                                  std::string_view index);
     // Why the table cannot guard the identities, in a DBA's words, or nothing.
     std::optional<OdbcError> CheckTable() const;
     // Runs sql with its values and hands the statement to result. A failure other than a
@@ -57,6 +61,11 @@ private:
                                  const StatementResult& result = {}) const;
     // Run for a look-up: its failure is kept until the next Load.
     void Look(std::string_view sql, std::span<const OdbcValue> values, const StatementResult& result) const;
+    // Runs change as one transaction, kept when change gives no error; a failure closes the
+    // connection as Run's does.
+    std::optional<OdbcError> InTransaction(const std::function<std::optional<OdbcError>()>& change);
+    // Adds entry as an event of its identity.
+    std::optional<OdbcError> Event(const LedgerEntry& entry) const;
     LedgerFailure Failure(const OdbcError& error) const;
 
     std::string m_connectionString;

@@ -185,7 +185,7 @@ std::optional<Answer> CWaitedLedger::Ask(std::function<Answer(CLedger&)> call) c
     if (m_wait.wait)
         m_wait.wait->WaitEnded();
     if (!answer) {
-        m_gone = LedgerFailure{m_where, *givenUp};
+        m_gone = LedgerFailure{m_where, *givenUp, true};
         m_server->GiveUp();
         m_server.reset();
     }

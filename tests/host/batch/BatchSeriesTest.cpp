@@ -645,7 +645,7 @@ TEST_F(BatchSeriesTest, IssuedListEntriesWrittenAgainCarryOneOverrideEach)
 TEST_F(BatchSeriesTest, ACountedTagTheLedgerCannotKeepStopsTheRunWithoutItsCounterLine)
 {
     ChooseChip(ChipType::T55x7, true, true);
-    UseLedger().countFailure = LedgerFailure{L"ledger-server/production", L"The connection was lost."};
+    UseLedger().countFailure = LedgerFailure{L"ledger-server/production", L"The connection was lost.", true};
     m_series.StartContinuousBatch(kFirst);
     const std::vector<SeriesTick> counted = RunTicks(500);
 
@@ -655,6 +655,8 @@ TEST_F(BatchSeriesTest, ACountedTagTheLedgerCannotKeepStopsTheRunWithoutItsCount
     EXPECT_EQ(counted[0].end, SeriesEnd::RecordFailed);
     EXPECT_NE(counted[0].failure.find(L"Tag just written: 0100000000"), std::wstring::npos);
     EXPECT_NE(counted[0].failure.find(L"ledger-server/production"), std::wstring::npos);
+    EXPECT_NE(counted[0].failure.find(L"\n台账服务器/Ledger server: ledger-server/production\n"), std::wstring::npos)
+        << "a server is named as the ledger, not as a record file";
 }
 
 // The records folder's ledger writes the station's journal: each reservation, count and run

@@ -295,3 +295,57 @@ TEST_F(OdbcLedger, ALookUpTheServerCannotAnswerSaysSoUntilTheNextLoad)
     mirrored->Find(kind, "01");
     EXPECT_TRUE(mirrored->LookupFailure()) << "the station's copy cannot answer for the server";
 }
+
+TEST_F(OdbcLedger, TheEventsKeepATagSetAsideAfterItsIdentityWasCountedAndChangeWithTheRow)
+{
+    const std::string kind = UniqueKind();
+    COdbcLedger ledger(m_connection);
+    ASSERT_FALSE(ledger.Load());
+    std::optional<LedgerFailure> failure;
+    LedgerEntry entry = Entry(kind, "0C");
+    ASSERT_EQ(ledger.Reserve(entry, failure), Reservation::Reserved);
+    EXPECT_EQ(ledger.Reserve(entry, failure), Reservation::Taken) << "a refusal is no event";
+    entry.state = EntryState::WrittenNotVerified;
+    entry.chipSerial = "E0AA01";
+    ASSERT_FALSE(ledger.Record(entry));
+    LedgerEntry override = Entry(kind, "0C");
+    override.state = EntryState::Override;
+    override.note = "issued list entry written again";
+    ASSERT_FALSE(ledger.Record(override));
+    entry.state = EntryState::Counted;
+    entry.chipSerial = "E0AA02";
+    ASSERT_FALSE(ledger.Record(entry));
+    EXPECT_EQ(ledger.Find(kind, "0C")->chipSerial, "E0AA02");
+
+    // A DBA's constraint refuses the event: the row's change goes with it.
+    const std::string constraint = "no_release_" + std::to_string(std::random_device()());
+    COdbcConnection admin;
+    ASSERT_FALSE(admin.Open(m_connection));
+    COdbcStatement statement(admin);
+    ASSERT_FALSE(statement.Execute("ALTER TABLE issued_identity_events ADD CONSTRAINT " + constraint +
+                                   " CHECK (kind <> '" + kind + "' OR event <> 'released')"));
+    entry.state = EntryState::Released;
+    EXPECT_TRUE(ledger.Record(entry));
+    EXPECT_FALSE(statement.Execute("ALTER TABLE issued_identity_events DROP CONSTRAINT " + constraint));
+    ASSERT_FALSE(ledger.Load());
+    EXPECT_EQ(ledger.Find(kind, "0C")->state, EntryState::Counted);
+
+    const OdbcValue key[] = {kind};
+    ASSERT_FALSE(statement.Execute("SELECT event, chip_serial, note FROM issued_identity_events WHERE kind = ? "
+                                   "ORDER BY server_time, event",
+                                   key));
+    const std::vector<std::vector<std::string>> expected = {
+        {"reserved", "", ""},
+        {"written-not-verified", "E0AA01", ""},
+        {"override", "", "issued list entry written again"},
+        {"counted", "E0AA02", ""},
+    };
+    std::optional<OdbcError> error;
+    for (const std::vector<std::string>& row : expected) {
+        ASSERT_TRUE(statement.Fetch(error)) << row[0];
+        EXPECT_EQ(statement.Text(1), row[0]);
+        EXPECT_EQ(statement.Text(2), row[1]);
+        EXPECT_EQ(statement.Text(3), row[2]);
+    }
+    EXPECT_FALSE(statement.Fetch(error));
+}

@@ -18,6 +18,12 @@ constexpr std::string_view kGuideColumns =
     "station VARCHAR(64) NOT NULL, port VARCHAR(32) NOT NULL, page VARCHAR(64) NOT NULL, chip VARCHAR(32) NOT NULL, "
     "chip_serial VARCHAR(32) NOT NULL, run_number BIGINT NOT NULL, tag_counter BIGINT, list_line BIGINT, "
     "list_file VARCHAR(260) NOT NULL";
+constexpr std::string_view kGuideEventColumns =
+    "kind VARCHAR(64) NOT NULL, identity_hex VARCHAR(32) NOT NULL, event VARCHAR(24) NOT NULL, "
+    "station_utc TIMESTAMP WITH TIME ZONE NOT NULL, server_time TIMESTAMP WITH TIME ZONE DEFAULT CURRENT_TIMESTAMP NOT NULL, "
+    "station VARCHAR(64) NOT NULL, port VARCHAR(32) NOT NULL, page VARCHAR(64) NOT NULL, chip VARCHAR(32) NOT NULL, "
+    "chip_serial VARCHAR(32) NOT NULL, run_number BIGINT NOT NULL, tag_counter BIGINT, list_line BIGINT, "
+    "list_file VARCHAR(260) NOT NULL, note VARCHAR(1000) NOT NULL";
 
 // A database made for one test and dropped after it, with the logins the test made.
 class OdbcTable : public OnTestServer {
@@ -103,6 +109,13 @@ TEST_F(OdbcTable, TheShippedScriptRunsAsPrintedAndGivesAStationAndAReaderTheirRi
     LedgerEntry counted = Reserved("01");
     counted.state = EntryState::Counted;
     EXPECT_FALSE(station.Record(counted));
+    COdbcStatement events(m_owner);
+    ASSERT_FALSE(events.Execute("SELECT event FROM issued_identity_events WHERE identity_hex = '01' ORDER BY server_time"));
+    std::optional<OdbcError> error;
+    for (const char* event : {"reserved", "counted"}) {
+        ASSERT_TRUE(events.Fetch(error));
+        EXPECT_EQ(events.Text(1), event);
+    }
 
     EXPECT_EQ(LoadFailure(Login("korvel_reader")), L"this account may not insert into issued_identities");
 }
@@ -110,8 +123,10 @@ TEST_F(OdbcTable, TheShippedScriptRunsAsPrintedAndGivesAStationAndAReaderTheirRi
 TEST_F(OdbcTable, AStationRefusesATableWithoutTheKeyOrAnAccountWithoutItsRights)
 {
     Run("CREATE TABLE issued_identities (id BIGSERIAL PRIMARY KEY, " + std::string(kGuideColumns) + ")");
+    Run("CREATE TABLE issued_identity_events (" + std::string(kGuideEventColumns) + ")");
     const std::string station = Login();
     Run("GRANT SELECT, INSERT, UPDATE ON issued_identities TO " + m_roles.back());
+    Run("GRANT SELECT, INSERT ON issued_identity_events TO " + m_roles.back());
     Run("GRANT USAGE ON SEQUENCE issued_identities_id_seq TO " + m_roles.back());
     EXPECT_EQ(LoadFailure(station), L"the table has no unique key on kind and identity");
     Run("CREATE UNIQUE INDEX issued_identities_identity ON issued_identities (identity_hex)");
@@ -121,18 +136,23 @@ TEST_F(OdbcTable, AStationRefusesATableWithoutTheKeyOrAnAccountWithoutItsRights)
 
     const struct {
         const char* rights;
+        const char* eventRights;
         const wchar_t* missing;
     } accounts[] = {
-        {"", L"this account may not read issued_identities"},
-        {"SELECT", L"this account may not insert into issued_identities"},
-        {"SELECT, INSERT", L"this account may not update issued_identities"},
-        {"SELECT, INSERT, UPDATE", L""},
+        {"", "SELECT, INSERT", L"this account may not read issued_identities"},
+        {"SELECT", "SELECT, INSERT", L"this account may not insert into issued_identities"},
+        {"SELECT, INSERT", "SELECT, INSERT", L"this account may not update issued_identities"},
+        {"SELECT, INSERT, UPDATE", "", L"this account may not read issued_identity_events"},
+        {"SELECT, INSERT, UPDATE", "SELECT", L"this account may not insert into issued_identity_events"},
+        {"SELECT, INSERT, UPDATE", "SELECT, INSERT", L""},
     };
     for (const auto& account : accounts) {
         const std::string connection = Login();
         if (*account.rights)
             Run(std::string("GRANT ") + account.rights + " ON issued_identities TO " + m_roles.back());
-        EXPECT_EQ(LoadFailure(connection), account.missing) << account.rights;
+        if (*account.eventRights)
+            Run(std::string("GRANT ") + account.eventRights + " ON issued_identity_events TO " + m_roles.back());
+        EXPECT_EQ(LoadFailure(connection), account.missing) << account.rights << " / " << account.eventRights;
     }
 }
 
