@@ -6,11 +6,13 @@
 #include "ledger/FileLedger.h"
 #include "ledger/LedgerRelay.h"
 #include "ledger/MirroredLedger.h"
+#include "ledger/OdbcLedger.h"
 #include "ledger/OdbcStatement.h"
 #include "ledger/PlainRecordFolder.h"
 #include "reader/ReaderGate.h"
 #include "simulator/SimulatorControl.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -119,6 +121,11 @@ void ReadJournals(const fs::path& folder, const Sink& sink)
 
 } // namespace
 
+std::string StationsKindName()
+{
+    return std::string(kKind.RecordPageName());
+}
+
 std::string IdentityText(unsigned long long identity)
 {
     char text[17];
@@ -158,8 +165,10 @@ StationRun RunStation(const LedgerStationsSetup& setup, int station)
     // Write is pressed until the ledger can be read; the box then offers the first identity
     // not issued from the one the fields show, and the operator takes it.
     const auto start = [&] {
+        const std::string& connection = setup.stationConnection.empty() ? setup.connection : setup.stationConnection;
         while (series.OpenLedger(std::make_unique<CTimedLedger>(
-            MakeLedger(setup.connection, std::make_unique<CFileLedger>(folder, journal, "stations")), run)))
+            MakeLedger(connection, std::make_unique<CFileLedger>(folder, journal, "stations"), {setup.timeout, nullptr}),
+            run)))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         shown = series.NextNotIssued(shown);
         series.StartContinuousBatch(shown);
@@ -224,24 +233,24 @@ long long DropConnections(const LedgerStationsSetup& setup, const std::atomic<bo
     return drops;
 }
 
-// Every identity of the run's window on the ledger, with its state's name.
-std::map<unsigned long long, std::string> LedgerRows(const LedgerStationsSetup& setup, std::string& failure)
+// Every row of table in the run's window: its identity and column, handed to sink.
+template <typename Sink>
+void WindowRows(const LedgerStationsSetup& setup, const std::string& table, const std::string& column,
+                std::string& failure, const Sink& sink)
 {
-    std::map<unsigned long long, std::string> rows;
     COdbcConnection connection;
     std::optional<OdbcError> error = connection.Open(setup.connection);
     COdbcStatement statement(connection);
     const OdbcValue window[] = {std::string(kKind.RecordPageName()), IdentityText(setup.start),
                                 IdentityText(setup.start + kRunWindow)};
     if (!error)
-        error = statement.Execute(
-            "SELECT identity_hex, state FROM issued_identities WHERE kind = ? AND identity_hex >= ? AND identity_hex < ?",
-            window);
+        error = statement.Execute("SELECT identity_hex, " + column + " FROM " + table +
+                                      " WHERE kind = ? AND identity_hex >= ? AND identity_hex < ?",
+                                  window);
     while (!error && statement.Fetch(error))
-        rows[std::stoull(statement.Text(1).value_or("0"), nullptr, 16)] = statement.Text(2).value_or("");
+        sink(std::stoull(statement.Text(1).value_or("0"), nullptr, 16), statement.Text(2).value_or(""));
     if (error)
         failure = error->text;
-    return rows;
 }
 
 } // namespace
@@ -259,10 +268,13 @@ LedgerStationsFigures RunLedgerStations(const LedgerStationsSetup& setup)
     std::vector<StationRun> runs(static_cast<size_t>(setup.stations));
     std::atomic<bool> done = false;
     long long drops = 0;
+    long long faults = 0;
     {
-        std::thread dropper;
+        std::thread dropper, fault;
         if (setup.dropEveryMilliseconds > 0)
             dropper = std::thread([&] { drops = DropConnections(setup, done); });
+        if (setup.fault)
+            fault = std::thread([&] { faults = setup.fault(done); });
         std::vector<std::thread> stations;
         for (int station = 0; station < setup.stations; ++station)
             stations.emplace_back([&, station] { runs[static_cast<size_t>(station)] = RunStation(setup, station); });
@@ -271,10 +283,13 @@ LedgerStationsFigures RunLedgerStations(const LedgerStationsSetup& setup)
         done = true;
         if (dropper.joinable())
             dropper.join();
+        if (fault.joinable())
+            fault.join();
     }
     LedgerStationsFigures figures = CheckStations(setup, runs);
     figures.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     figures.drops = drops;
+    figures.faults = faults;
     return figures;
 }
 
@@ -294,7 +309,12 @@ LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std:
         figures.recordMicroseconds += run.recordMicroseconds;
     }
     figures.written = static_cast<long long>(onTags.size());
-    const std::map<unsigned long long, std::string> rows = LedgerRows(setup, figures.failure);
+    std::map<unsigned long long, std::string> rows; // each identity's state on the server
+    WindowRows(setup, "issued_identities", "state", figures.failure,
+               [&](unsigned long long identity, const std::string& state) { rows[identity] = state; });
+    std::multiset<std::pair<unsigned long long, std::string>> serverEvents;
+    WindowRows(setup, "issued_identity_events", "event", figures.failure,
+               [&](unsigned long long identity, const std::string& event) { serverEvents.emplace(identity, event); });
 
     LedgerStationsProperty twice{"no identity on two tags"};
     LedgerStationsProperty countedRow{"every counted identity has its row on the server, counted"};
@@ -303,6 +323,11 @@ LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std:
     LedgerStationsProperty taggedRow{"every identity on a tag is on the server"};
     LedgerStationsProperty sequence{"the server's identities form one sequence from the start"};
     LedgerStationsProperty all{"each station counted all its tags"};
+    LedgerStationsProperty agree{"each identity's latest state in the journals is its state on the server"};
+    LedgerStationsProperty story{"the server's events are the journals' rows, one for one"};
+    using Moment = std::array<int, 7>;
+    std::map<unsigned long long, std::pair<Moment, std::string>> latest; // in all the journals
+    std::multiset<std::pair<unsigned long long, std::string>> journalEvents;
     for (const unsigned long long identity : onTags) {
         twice.violations += onTags.count(identity) > 1 ? 1 : 0;
         taggedRow.violations += rows.contains(identity) ? 0 : 1;
@@ -314,8 +339,20 @@ LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std:
     for (std::size_t station = 0; station < runs.size(); ++station) {
         std::map<std::pair<unsigned long long, EntryState>, int> events;
         ReadJournals(StationFolder(setup, static_cast<int>(station)), [&](const LedgerEntry& entry) {
+            const std::optional<std::string_view> name = StateName(entry.state);
+            if (!name || entry.identity.empty())
+                return;
+            const unsigned long long identity = std::stoull(entry.identity, nullptr, 16);
             if (entry.state == EntryState::Reserved || entry.state == EntryState::Counted)
-                ++events[{std::stoull(entry.identity, nullptr, 16), entry.state}];
+                ++events[{identity, entry.state}];
+            journalEvents.emplace(identity, *name);
+            const RecordTime& t = entry.time;
+            const Moment moment{t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond};
+            if (IsIdentityState(entry.state)) {
+                auto& [time, state] = latest[identity];
+                if (state.empty() || time <= moment)
+                    latest[identity] = {moment, std::string(*name)};
+            }
         });
         for (const auto& [event, rowCount] : events)
             doubled.violations += rowCount > 1 ? 1 : 0;
@@ -333,7 +370,17 @@ LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std:
     }
     for (const StationRun& run : runs)
         all.violations += static_cast<long long>(run.counted.size()) == setup.tagsPerStation ? 0 : 1;
-    figures.properties = {twice, countedRow, journalRow, doubled, taggedRow, sequence, all};
+    for (const auto& [identity, state] : rows) {
+        const auto journal = latest.find(identity);
+        agree.violations += journal != latest.end() && journal->second.second == state ? 0 : 1;
+    }
+    for (const auto& [identity, state] : latest)
+        agree.violations += rows.contains(identity) ? 0 : 1;
+    for (const auto& event : serverEvents)
+        story.violations += journalEvents.count(event) == serverEvents.count(event) ? 0 : 1;
+    for (const auto& event : journalEvents)
+        story.violations += serverEvents.contains(event) ? 0 : 1;
+    figures.properties = {twice, countedRow, journalRow, doubled, taggedRow, sequence, all, agree, story};
     return figures;
 }
 

@@ -192,6 +192,18 @@ void COdbcConnection::Close()
     m_connection = SQL_NULL_HDBC;
 }
 
+std::string COdbcConnection::ServerName() const
+{
+    SQLWCHAR name[64] = {};
+    SQLSMALLINT length = 0;
+    if (!IsOpen() || !SQL_SUCCEEDED(SQLGetInfoW(m_connection, SQL_DBMS_NAME, name, sizeof name, &length)))
+        return "";
+    std::u16string wide;
+    for (const SQLWCHAR* unit = name; *unit; ++unit)
+        wide.push_back(static_cast<char16_t>(*unit));
+    return Utf16ToUtf8(wide);
+}
+
 std::optional<OdbcError> COdbcConnection::Begin()
 {
     if (!SQL_SUCCEEDED(SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))

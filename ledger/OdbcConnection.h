@@ -33,6 +33,9 @@ public:
     bool IsOpen() const { return m_connection != SQL_NULL_HDBC; }
     SQLHDBC Handle() const { return m_connection; }
     std::chrono::seconds Timeout() const { return m_timeout; }
+    // The database product, as its driver names it ("PostgreSQL", "Microsoft SQL Server"); empty
+    // when not connected.
+    std::string ServerName() const;
 
     // The statements from Begin to Commit are one transaction: the server keeps all of them or
     // none. Rollback undoes them; both end the transaction, and each statement is its own again.

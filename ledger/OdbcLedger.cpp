@@ -22,15 +22,6 @@ constexpr std::array<std::pair<EntryState, std::string_view>, 6> kStateNames = {
     {EntryState::Override, "override"}, // an event, never an identity's state
 }};
 
-std::optional<std::string_view> StateName(EntryState state)
-{
-    for (const auto& [known, name] : kStateNames) {
-        if (known == state)
-            return name;
-    }
-    return std::nullopt;
-}
-
 EntryState StateNamed(std::string_view name)
 {
     for (const auto& [state, known] : kStateNames) {
@@ -41,6 +32,15 @@ EntryState StateNamed(std::string_view name)
 }
 
 } // namespace
+
+std::optional<std::string_view> StateName(EntryState state)
+{
+    for (const auto& [known, name] : kStateNames) {
+        if (known == state)
+            return name;
+    }
+    return std::nullopt;
+}
 
 // The row the statement stands on, in the order of kIssuedIdentityColumns.
 LedgerEntry EntryOfRow(COdbcStatement& statement)
@@ -255,6 +255,7 @@ std::optional<LedgerFailure> COdbcLedger::Load()
     if (m_connection.IsOpen() && !CheckTable())
         return std::nullopt;
     std::optional<OdbcError> error = m_connection.Open(m_connectionString, m_timeout);
+    m_oneStatement = m_connection.ServerName() == "PostgreSQL";
     if (!error)
         error = CreateTablesIfMissing();
     if (!error)
@@ -430,27 +431,41 @@ std::optional<OdbcError> COdbcLedger::Event(const LedgerEntry& entry) const
     return Run(kInsertEvent, EventValues(entry, *StateName(entry.state)));
 }
 
+// PostgreSQL takes the row's change and its event as one statement, which is atomic by itself
+// and costs one round trip; elsewhere they are two statements in a transaction.
+std::optional<OdbcError> COdbcLedger::ChangeRow(std::string_view change, std::vector<OdbcValue> values,
+                                                const LedgerEntry& entry, long long& changed)
+{
+    const auto count = [&](COdbcStatement& statement) {
+        changed = statement.ChangedRows();
+        return std::optional<OdbcError>();
+    };
+    if (m_oneStatement) {
+        values.emplace_back(entry.note);
+        return Run("WITH changed AS (" + std::string(change) + " RETURNING " + std::string(kIssuedIdentityColumns) +
+                       ") INSERT INTO issued_identity_events (kind, identity_hex, event, station_utc, station, port, "
+                       "page, chip, chip_serial, run_number, tag_counter, list_line, list_file, note) SELECT " +
+                       std::string(kIssuedIdentityColumns) + ", ? FROM changed",
+                   values, count);
+    }
+    return InTransaction([&] {
+        std::optional<OdbcError> error = Run(change, values, count);
+        return error || changed == 0 ? error : Event(entry);
+    });
+}
+
 // A released identity's row is taken back by the one station whose update finds it still released.
 Reservation COdbcLedger::Reserve(const LedgerEntry& entry, std::optional<LedgerFailure>& failure)
 {
     LedgerEntry reserved = entry;
     reserved.state = EntryState::Reserved;
-    std::optional<OdbcError> error = InTransaction([&] {
-        std::optional<OdbcError> inserted = Run(kInsert, InsertValues(reserved, "reserved"));
-        return inserted ? inserted : Event(reserved);
-    });
+    long long changed = 0;
+    std::optional<OdbcError> error = ChangeRow(kInsert, InsertValues(reserved, "reserved"), reserved, changed);
     if (!error)
         return Reservation::Reserved;
     if (Refused(*error)) {
-        long long changed = 0;
-        error = InTransaction([&] {
-            std::optional<OdbcError> updated = Run(std::string(kUpdate) + " AND state = 'released'",
-                                                   UpdateValues(reserved, "reserved"), [&](COdbcStatement& statement) {
-                                                       changed = statement.ChangedRows();
-                                                       return std::optional<OdbcError>();
-                                                   });
-            return updated || changed == 0 ? updated : Event(reserved);
-        });
+        error = ChangeRow(std::string(kUpdate) + " AND state = 'released'", UpdateValues(reserved, "reserved"), reserved,
+                          changed);
         if (!error)
             return changed == 0 ? Reservation::Taken : Reservation::Reserved;
     }
@@ -462,22 +477,17 @@ Reservation COdbcLedger::Reserve(const LedgerEntry& entry, std::optional<LedgerF
 // event of its identity alone.
 std::optional<LedgerFailure> COdbcLedger::Record(const LedgerEntry& entry)
 {
-    if (!IsIdentityState(entry.state) && entry.state != EntryState::Override)
-        return std::nullopt;
-    const std::optional<OdbcError> error = InTransaction([&] {
-        if (entry.state == EntryState::Override)
-            return Event(entry);
+    std::optional<OdbcError> error;
+    if (entry.state == EntryState::Override) {
+        error = Event(entry);
+    } else if (IsIdentityState(entry.state)) {
         const std::string_view state = *StateName(entry.state);
         long long changed = 0;
-        std::optional<OdbcError> changedRow = Run(kUpdate, UpdateValues(entry, state), [&](COdbcStatement& statement) {
-            changed = statement.ChangedRows();
-            return std::optional<OdbcError>();
-        });
+        error = ChangeRow(kUpdate, UpdateValues(entry, state), entry, changed);
         // An identity recorded without a reservation before it.
-        if (!changedRow && changed == 0)
-            changedRow = Run(kInsert, InsertValues(entry, state));
-        return changedRow ? changedRow : Event(entry);
-    });
+        if (!error && changed == 0)
+            error = ChangeRow(kInsert, InsertValues(entry, state), entry, changed);
+    }
     if (error)
         return Failure(*error);
     return std::nullopt;

@@ -24,6 +24,9 @@ inline constexpr std::string_view kIssuedIdentityColumns =
     "list_line, list_file";
 inline constexpr int kIssuedIdentityColumnCount = 13;
 LedgerEntry EntryOfRow(COdbcStatement& statement);
+// How the tables name an identity's state or an event ("counted", "override"); nothing for a
+// run's entries, which the server does not keep.
+std::optional<std::string_view> StateName(EntryState state);
 // Where a failure says the ledger is: the data source, or the server and its database.
 std::wstring ServerWhere(const std::string& connection);
 
@@ -66,6 +69,10 @@ private:
     std::optional<OdbcError> InTransaction(const std::function<std::optional<OdbcError>()>& change);
     // Adds entry as an event of its identity.
     std::optional<OdbcError> Event(const LedgerEntry& entry) const;
+    // Runs change, an INSERT or UPDATE of the identity's row with its values, and adds entry's
+    // event when it changed a row; both are kept or neither. changed: the rows it changed.
+    std::optional<OdbcError> ChangeRow(std::string_view change, std::vector<OdbcValue> values, const LedgerEntry& entry,
+                                       long long& changed);
     LedgerFailure Failure(const OdbcError& error) const;
 
     std::string m_connectionString;
@@ -73,4 +80,5 @@ private:
     std::wstring m_where; // the server or data source as the operator may see it
     mutable COdbcConnection m_connection;
     mutable std::optional<OdbcError> m_lookupFailure;
+    bool m_oneStatement = false; // the server takes a row's change and its event in one statement
 };

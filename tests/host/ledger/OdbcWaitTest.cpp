@@ -2,16 +2,14 @@
 // or a silent network leaves a station. A call gives up within the timeout, or at once when
 // the operator stops; nothing reaches the station's copy; the next Load connects anew.
 #include "OdbcTestServer.h"
+#include "bench/LedgerFaults.h"
 #include "ledger/MemoryLedger.h"
 #include "ledger/MirroredLedger.h"
 #include "ledger/OdbcLedger.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,49 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The server processes serving the test database's other connections, and with postmaster
-// their parent, which accepts new ones; stopped until the object goes.
-class CStoppedServer {
-public:
-    CStoppedServer(const std::string& connection, bool postmaster)
-    {
-        COdbcConnection admin;
-        EXPECT_FALSE(admin.Open(connection));
-        COdbcStatement statement(admin);
-        EXPECT_FALSE(statement.Execute("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
-                                       "AND pid <> pg_backend_pid()"));
-        std::optional<OdbcError> error;
-        while (statement.Fetch(error))
-            m_stopped.push_back(static_cast<pid_t>(statement.Number(1).value_or(0)));
-        if (postmaster) {
-            EXPECT_FALSE(statement.Execute("SELECT pg_backend_pid()"));
-            EXPECT_TRUE(statement.Fetch(error));
-            m_stopped.push_back(Parent(static_cast<pid_t>(statement.Number(1).value_or(0))));
-        }
-        for (const pid_t pid : m_stopped)
-            EXPECT_EQ(::kill(pid, SIGSTOP), 0) << pid;
-    }
-    ~CStoppedServer()
-    {
-        for (const pid_t pid : m_stopped)
-            ::kill(pid, SIGCONT);
-    }
-    bool StoppedAny() const { return !m_stopped.empty(); }
-
-private:
-    static pid_t Parent(pid_t pid)
-    {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("PPid:", 0) == 0)
-                return static_cast<pid_t>(std::stol(line.substr(5)));
-        }
-        return 0;
-    }
-
-    std::vector<pid_t> m_stopped;
-};
 
 // An operator who presses Stop after a while; counts how often the wait was shown.
 class CStopAfter final : public CLedgerWait {
@@ -167,7 +122,7 @@ TEST_F(OdbcWait, AServerThatAcceptsNoConnectionFailsTheLoadWithinTheTimeout)
 
 TEST_F(OdbcWait, StopWhileWaitingGivesTheCallUpAtOnceAndShowsTheWaitTillThen)
 {
-    CStopAfter operatorStops(300ms);
+    CStopAfter operatorStops(30s); // the Load is not stopped: it checks the tables
     const std::unique_ptr<CLedger> station = Station({30s, &operatorStops});
     ASSERT_FALSE(station->Load());
     operatorStops = CStopAfter(300ms);
