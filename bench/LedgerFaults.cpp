@@ -183,12 +183,13 @@ CStoppedServer::~CStoppedServer()
 
 namespace {
 
-// Sleeps about every (at random, the first time a little sooner), in short steps so that done
-// ends it: false when done.
-bool Pause(const std::atomic<bool>& done, std::mt19937& random, std::chrono::milliseconds every)
+// Sleeps about every at random, the first time a quarter of it, so that even a short run meets
+// the fault; in short steps, so that done ends it: false when done.
+bool Pause(const std::atomic<bool>& done, std::mt19937& random, std::chrono::milliseconds every, bool first)
 {
     std::exponential_distribution<double> pause(1.0 / static_cast<double>(every.count()));
-    const Clock::time_point until = Clock::now() + std::chrono::microseconds(static_cast<long long>(1000 * pause(random)));
+    const double milliseconds = first ? static_cast<double>(every.count()) / 4 : pause(random);
+    const Clock::time_point until = Clock::now() + std::chrono::microseconds(static_cast<long long>(1000 * milliseconds));
     while (!done && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return !done;
@@ -201,7 +202,7 @@ long long HangServer(const std::string& connection, const std::atomic<bool>& don
 {
     std::mt19937 random(seed);
     long long hangs = 0;
-    while (Pause(done, random, every)) {
+    while (Pause(done, random, every, hangs == 0)) {
         const CStoppedServer stopped(connection, true);
         hangs += stopped.StoppedAny() ? 1 : 0;
         std::this_thread::sleep_for(hang);
@@ -215,7 +216,7 @@ long long RefuseSome(const std::string& connection, std::string_view kind, const
     std::mt19937 random(1);
     long long refusals = 0;
     COdbcConnection dba;
-    while (Pause(done, random, every)) {
+    while (Pause(done, random, every, refusals == 0)) {
         if (!dba.IsOpen() && dba.Open(connection))
             continue;
         COdbcStatement statement(dba);

@@ -165,7 +165,9 @@ StationRun RunStation(const LedgerStationsSetup& setup, int station)
     // Write is pressed until the ledger can be read; the box then offers the first identity
     // not issued from the one the fields show, and the operator takes it.
     const auto start = [&] {
-        const std::string& connection = setup.stationConnection.empty() ? setup.connection : setup.stationConnection;
+        // Each station a computer of its own: its own connection string.
+        const std::string connection = (setup.stationConnection.empty() ? setup.connection : setup.stationConnection) +
+                                       ";Description=" + StationName(station);
         while (series.OpenLedger(std::make_unique<CTimedLedger>(
             MakeLedger(connection, std::make_unique<CFileLedger>(folder, journal, "stations"), {setup.timeout, nullptr}),
             run)))
@@ -319,7 +321,7 @@ LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std:
     LedgerStationsProperty twice{"no identity on two tags"};
     LedgerStationsProperty countedRow{"every counted identity has its row on the server, counted"};
     LedgerStationsProperty journalRow{"every counted identity has its reserved and counted rows in its station's journal"};
-    LedgerStationsProperty doubled{"no event has two rows in a journal"};
+    LedgerStationsProperty doubled{"no event has two rows in a journal (but a reservation released and taken again)"};
     LedgerStationsProperty taggedRow{"every identity on a tag is on the server"};
     LedgerStationsProperty sequence{"the server's identities form one sequence from the start"};
     LedgerStationsProperty all{"each station counted all its tags"};
@@ -343,7 +345,7 @@ LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std:
             if (!name || entry.identity.empty())
                 return;
             const unsigned long long identity = std::stoull(entry.identity, nullptr, 16);
-            if (entry.state == EntryState::Reserved || entry.state == EntryState::Counted)
+            if (entry.state == EntryState::Reserved || entry.state == EntryState::Counted || entry.state == EntryState::Released)
                 ++events[{identity, entry.state}];
             journalEvents.emplace(identity, *name);
             const RecordTime& t = entry.time;
@@ -354,8 +356,11 @@ LedgerStationsFigures CheckStations(const LedgerStationsSetup& setup, const std:
                     latest[identity] = {moment, std::string(*name)};
             }
         });
-        for (const auto& [event, rowCount] : events)
-            doubled.violations += rowCount > 1 ? 1 : 0;
+        for (const auto& [event, rowCount] : events) {
+            const auto released = events.find({event.first, EntryState::Released});
+            const int again = event.second == EntryState::Reserved && released != events.end() ? released->second : 0;
+            doubled.violations += event.second != EntryState::Released && rowCount > 1 + again ? 1 : 0;
+        }
         for (const unsigned long long identity : runs[station].counted) {
             const bool rowsThere = events.contains({identity, EntryState::Reserved}) &&
                                    events.contains({identity, EntryState::Counted});

@@ -4,9 +4,11 @@
 #include "ledger/WaitedLedger.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
-CMirroredLedger::CMirroredLedger(std::unique_ptr<CLedger> server, std::unique_ptr<CLedger> copy)
-    : m_server(std::move(server)), m_copy(std::move(copy))
+CMirroredLedger::CMirroredLedger(std::unique_ptr<CLedger> server, std::unique_ptr<CLedger> copy, Doubts doubts)
+    : m_server(std::move(server)), m_copy(std::move(copy)), m_doubts(std::move(doubts))
 {
 }
 
@@ -53,13 +55,13 @@ bool CMirroredLedger::HeldAsSent(const LedgerEntry& entry)
     if (!m_server->LookupFailure() && !m_server->Load())
         held = ReadBack(entry);
     if (!held)
-        m_doubts.push_back(entry);
+        m_doubts->push_back(entry);
     return held.value_or(false);
 }
 
 std::optional<LedgerFailure> CMirroredLedger::SettleDoubts()
 {
-    for (auto doubt = m_doubts.begin(); doubt != m_doubts.end();) {
+    for (auto doubt = m_doubts->begin(); doubt != m_doubts->end();) {
         const std::optional<bool> held = ReadBack(*doubt);
         if (!held)
             return m_server->LookupFailure();
@@ -80,7 +82,7 @@ std::optional<LedgerFailure> CMirroredLedger::SettleDoubts()
         }
         if (failure)
             return failure;
-        doubt = m_doubts.erase(doubt);
+        doubt = m_doubts->erase(doubt);
     }
     return std::nullopt;
 }
@@ -144,5 +146,11 @@ std::unique_ptr<CLedger> MakeLedger(std::string_view connection, std::unique_ptr
         return std::make_unique<COdbcLedger>(connection, timeout);
     };
     auto server = std::make_unique<CWaitedLedger>(connect, ServerWhere(std::string(connection)), wait);
-    return std::make_unique<CMirroredLedger>(std::move(server), std::move(recordsLedger));
+    static std::mutex sharing;
+    static std::map<std::string, CMirroredLedger::Doubts, std::less<>> doubts;
+    std::lock_guard lock(sharing);
+    CMirroredLedger::Doubts& shared = doubts[std::string(connection)];
+    if (!shared)
+        shared = std::make_shared<std::vector<LedgerEntry>>();
+    return std::make_unique<CMirroredLedger>(std::move(server), std::move(recordsLedger), shared);
 }

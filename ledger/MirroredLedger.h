@@ -15,7 +15,11 @@
 // stopped before writing it.
 class CMirroredLedger final : public CLedger {
 public:
-    CMirroredLedger(std::unique_ptr<CLedger> server, std::unique_ptr<CLedger> copy);
+    // The entries in doubt: a station's ledger made anew at the next Write shares them with the
+    // one that failed.
+    using Doubts = std::shared_ptr<std::vector<LedgerEntry>>;
+    CMirroredLedger(std::unique_ptr<CLedger> server, std::unique_ptr<CLedger> copy,
+                    Doubts doubts = std::make_shared<std::vector<LedgerEntry>>());
 
     std::optional<LedgerFailure> Load() override;
     std::optional<LedgerEntry> Find(std::string_view kind, std::string_view identity) const override;
@@ -38,11 +42,12 @@ private:
 
     std::unique_ptr<CLedger> m_server;
     std::unique_ptr<CLedger> m_copy;
-    std::vector<LedgerEntry> m_doubts;
+    Doubts m_doubts;
 };
 
 // The ledger a series keeps: the records folder's (recordsLedger) when connection, the
 // settings file's [Ledger] Connection, is empty; otherwise the database server it names,
-// waited on as wait says, with recordsLedger as the station's copy.
+// waited on as wait says, with recordsLedger as the station's copy. The ledgers of one process
+// on one connection string share their entries in doubt: a process is one station.
 std::unique_ptr<CLedger> MakeLedger(std::string_view connection, std::unique_ptr<CLedger> recordsLedger,
                                     ServerWait wait = {});
