@@ -76,13 +76,13 @@ void CBatchEngine::StartContinuousRead()
     m_lastRead.assign(m_kind.ReadBufferSize(), 0);
 }
 
-void CBatchEngine::StartBatch(BatchRun run, const WriteSettings& settings)
+void CBatchEngine::StartBatch(BatchRun run, const WriteSettings& settings, long long counted)
 {
     m_run = run;
     m_settings = settings;
     m_lastWritten.clear();
     m_countedBeforeSetAside.reset();
-    m_tagCounter = 0;
+    m_tagCounter = counted;
     m_unverified.reset();
     m_lastTagCheck.Start(settings.chip, m_kind, m_lastTagCheckOn, m_finished);
 }

@@ -100,8 +100,9 @@ public:
     int VerifyWritten(const IdentityBytes& identity);
 
     void StartContinuousRead();
-    // A continuous or list batch.
-    void StartBatch(BatchRun run, const WriteSettings& settings);
+    // A continuous or list batch. Its counter lines go on from counted: the tags a list run
+    // counted before it stopped at the end of its list to ask about entries left unconfirmed.
+    void StartBatch(BatchRun run, const WriteSettings& settings, long long counted = 0);
     void Stop();
     // Whether the batches that start from now on ask the chip itself whether it is the tag
     // just written when no probe read succeeds (on unless turned off).

@@ -424,7 +424,8 @@ void CBatchSeries::StartListBatch(const std::vector<std::size_t>& issued, Issued
     m_reserveDue = m_ledger != nullptr;
 }
 
-// Written, the entries get a second pass of the list, which passes over every entry done.
+// Written, the entries get a second pass of the list, which passes over every entry done; the
+// run goes on, and so does its tag counter.
 SeriesTick CBatchSeries::DecideUnconfirmed(UnconfirmedEntries what)
 {
     SeriesTick tick;
@@ -435,7 +436,7 @@ SeriesTick CBatchSeries::DecideUnconfirmed(UnconfirmedEntries what)
             m_listPlan[position] = EntryPlan::WriteUnconfirmed;
         m_status.Unconfirmed(0);
         if (m_due.StartList(m_list, undecided.front()))
-            m_engine.StartBatch(BatchRun::FromFileBatch, Settings());
+            m_engine.StartBatch(BatchRun::FromFileBatch, Settings(), m_engine.TagCounter());
         m_reserveDue = m_ledger != nullptr;
         break;
     case UnconfirmedEntries::Leave:

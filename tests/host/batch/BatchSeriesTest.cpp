@@ -583,6 +583,14 @@ TEST_F(BatchSeriesTest, AnUnconfirmedEntryLeftForLaterKeepsTheListUnfinishedUnti
             EXPECT_EQ(status.unconfirmed, 0);
             EXPECT_EQ(third, what == UnconfirmedEntries::Write ? EntryState::Counted : EntryState::WrittenNotVerified);
             EXPECT_TRUE(resumed.UnconfirmedListEntries().empty());
+            if (what == UnconfirmedEntries::Write) { // the run goes on: its counter does too
+                std::vector<std::string> counterLines;
+                for (const SeriesTick& tick : ticks)
+                    std::copy_if(tick.lines.begin(), tick.lines.end(), std::back_inserter(counterLines),
+                                 [](const std::string& line) { return line.starts_with("Tag counter:"); });
+                EXPECT_EQ(counterLines, std::vector<std::string>{"Tag counter:  2 0000000007"});
+                EXPECT_EQ(kept.Find(kKind.RecordPageName(), "0000000007")->counter, 2);
+            }
             break;
         case UnconfirmedEntries::Later:
             EXPECT_EQ(status.state, SeriesState::Stopped);
