@@ -3,7 +3,9 @@
 #include "batch/IdList.h"
 #include "common/Conversions.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -219,25 +221,30 @@ std::optional<LedgerEntry> CBatchSeries::Issued(const IdentityBytes& identity) c
     return m_ledger->Find(m_kind.RecordPageName(), m_kind.Recorded(identity).hex);
 }
 
-std::vector<std::size_t> CBatchSeries::IssuedListEntries() const
+std::vector<std::size_t> CBatchSeries::IssuedListEntries(const std::vector<std::size_t>& unconfirmed) const
 {
+    if (!m_ledger)
+        return {};
     std::vector<std::size_t> issued;
-    for (std::size_t position = 0; position < m_list.size(); ++position) {
-        const std::optional<LedgerEntry> entry = Issued(m_kind.IdentityFromListEntry(m_list[position]));
-        if (entry && !LeftUnconfirmed(*entry))
-            issued.push_back(position);
-    }
+    std::ranges::set_difference(m_ledger->IssuedAmong(m_kind.RecordPageName(), RecordedList()), unconfirmed,
+                                std::back_inserter(issued));
     return issued;
 }
 
 std::vector<std::size_t> CBatchSeries::UnconfirmedListEntries() const
 {
-    std::vector<std::size_t> unconfirmed;
-    for (std::size_t position = 0; position < m_list.size(); ++position) {
-        if (Unconfirmed(m_kind.IdentityFromListEntry(m_list[position])))
-            unconfirmed.push_back(position);
-    }
-    return unconfirmed;
+    if (!m_ledger)
+        return {};
+    return m_ledger->ReservedAmong(m_kind.RecordPageName(), RecordedList(), m_station.Computer(), m_station.Port());
+}
+
+std::vector<std::string> CBatchSeries::RecordedList() const
+{
+    std::vector<std::string> recorded;
+    recorded.reserve(m_list.size());
+    for (const std::string& entry : m_list)
+        recorded.push_back(m_kind.Recorded(m_kind.IdentityFromListEntry(entry)).hex);
+    return recorded;
 }
 
 bool CBatchSeries::Unconfirmed(const IdentityBytes& identity) const
@@ -270,10 +277,18 @@ std::optional<LedgerFailure> CBatchSeries::RecordLeft(LedgerEntry entry)
 
 std::vector<IdentityBytes> CBatchSeries::UnconfirmedAhead(IdentityBytes identity) const
 {
+    if (!m_ledger)
+        return {};
+    std::vector<IdentityBytes> ahead;
+    std::vector<std::string> recorded;
+    for (const IdentityBytes next = NextNotIssued(identity); identity != next; m_kind.Increase(identity)) {
+        ahead.push_back(identity);
+        recorded.push_back(m_kind.Recorded(identity).hex);
+    }
     std::vector<IdentityBytes> unconfirmed;
-    for (const IdentityBytes next = NextNotIssued(identity); identity != next; m_kind.Increase(identity))
-        if (Unconfirmed(identity))
-            unconfirmed.push_back(identity);
+    for (const std::size_t position :
+         m_ledger->ReservedAmong(m_kind.RecordPageName(), recorded, m_station.Computer(), m_station.Port()))
+        unconfirmed.push_back(ahead[position]);
     return unconfirmed;
 }
 

@@ -125,11 +125,12 @@ public:
     bool HasList() const { return !m_list.empty(); }
     long long ListTotal() const { return static_cast<long long>(m_list.size()); }
     IdListEntry ListEntry(std::size_t position) const { return {m_list.at(position), m_listLines.at(position)}; }
-    // The positions in the list of the entries the ledger holds as issued, in list order; the
-    // unconfirmed ones apart.
-    std::vector<std::size_t> IssuedListEntries() const;
-    // The positions in the list of the entries whose reservation at this reader nothing followed.
+    // The positions in the list of the entries whose reservation at this reader nothing followed,
+    // in list order.
     std::vector<std::size_t> UnconfirmedListEntries() const;
+    // The positions in the list of the entries the ledger holds as issued, in list order; the
+    // unconfirmed ones (UnconfirmedListEntries, asked once at Write) apart.
+    std::vector<std::size_t> IssuedListEntries(const std::vector<std::size_t>& unconfirmed) const;
     // Whether the ledger holds identity reserved by this reader with nothing after: unconfirmed.
     bool Unconfirmed(const IdentityBytes& identity) const;
     // Whether entry is a reservation this reader left unconfirmed (a run that never ended).
@@ -231,6 +232,8 @@ private:
     // The list's pass is over: finished, or waiting for the operator's word on its unconfirmed entries.
     void EndOfList(SeriesTick& tick);
     void FinishList(SeriesTick& tick);
+    // The list's entries as the ledger records them, in list order.
+    std::vector<std::string> RecordedList() const;
     // The ledger's entry of identity in this state, stamped by the station.
     LedgerEntry Entry(const IdentityBytes& identity, EntryState state) const;
     // The entry of the identity due, with its list entry in a list batch.

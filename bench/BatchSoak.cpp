@@ -540,7 +540,7 @@ void CSoak::PressWrite(CBatchSeries& series, const IdentityBytes& shown)
             ++m_unconfirmedAfterStop;
         for (const std::size_t position : unconfirmed)
             m_namedUnconfirmed.insert(g_kind->Recorded(g_kind->IdentityFromListEntry(series.ListEntry(position).text)).hex);
-        series.StartListBatch(series.IssuedListEntries(), IssuedEntries::Skip, unconfirmed, UnconfirmedEntries::Leave);
+        series.StartListBatch(series.IssuedListEntries(unconfirmed), IssuedEntries::Skip, unconfirmed, UnconfirmedEntries::Leave);
         return;
     }
     const bool afterPowerCut = std::exchange(m_powerCutBefore, false);

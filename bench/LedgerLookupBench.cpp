@@ -2,8 +2,8 @@
 // issued entries when the list is loaded and again at Write, and the next identity not issued
 // behind a long run of issued ones, on the database beside the records folder's journals.
 //   ledger_lookup_bench [connection]   (default: KORVEL_TEST_ODBC)
-// Every list entry is issued (the worst case for the question); each figure is one call of
-// the series, timed natively, both ledgers in one run.
+// Every list entry is issued (the worst case for the question); each figure is what the page
+// asks of the series at that step, timed natively, both ledgers in one run.
 #include "batch/BatchSeries.h"
 #include "batch/Em4001IdentityKind.h"
 #include "bench/LedgerStations.h"
@@ -69,6 +69,9 @@ void Issue(unsigned long long start, long long count, const fs::path& folder, co
         std::fprintf(stderr, "insert: %s\n", error->text.c_str());
         std::exit(1);
     }
+    // The statistics the server's own autovacuum keeps for a table that grew over months: without
+    // them a table grown at once looks empty and is read whole for every question.
+    statement.Execute("ANALYZE issued_identities");
 }
 
 struct Figures {
@@ -86,7 +89,7 @@ Figures Measure(std::unique_ptr<CLedger> ledger, const fs::path& list, unsigned 
     figures.open = Seconds([&] { series.OpenLedger(std::move(ledger)); });
     figures.listLoad = Seconds([&] { series.LoadList(list); });
     std::size_t issued = 0;
-    figures.write = Seconds([&] { issued = series.IssuedListEntries().size(); });
+    figures.write = Seconds([&] { issued = series.IssuedListEntries(series.UnconfirmedListEntries()).size(); });
     IdentityBytes next{};
     figures.resume = Seconds([&] { next = series.NextNotIssued(kKind.IdentityFromListEntry(IdentityText(start))); });
     if (static_cast<long long>(issued) != count || kKind.Recorded(next).hex != IdentityText(start + count))
@@ -134,6 +137,7 @@ int main(int argc, char** argv)
     if (!server.Open(connection)) {
         COdbcStatement statement(server);
         statement.Execute("DELETE FROM issued_identities WHERE station IN ('BENCH', 'BENCH-2')");
+        statement.Execute("VACUUM issued_identities"); // a run after this one finds no dead rows to step over
     }
     return 0;
 }

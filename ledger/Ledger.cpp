@@ -29,6 +29,18 @@ std::vector<std::size_t> CLedger::IssuedAmong(std::string_view kind, std::span<c
     return issued;
 }
 
+std::vector<std::size_t> CLedger::ReservedAmong(std::string_view kind, std::span<const std::string> identities,
+                                                std::string_view station, std::string_view port) const
+{
+    std::vector<std::size_t> reserved;
+    for (std::size_t position = 0; position < identities.size(); ++position) {
+        const std::optional<LedgerEntry> entry = Find(kind, identities[position]);
+        if (entry && entry->state == EntryState::Reserved && entry->station == station && entry->port == port)
+            reserved.push_back(position);
+    }
+    return reserved;
+}
+
 std::size_t IssuedAhead(const CLedger& ledger, std::string_view kind, const std::function<std::string()>& next)
 {
     constexpr std::size_t kFirstWindow = 16, kLargestWindow = 1 << 16;

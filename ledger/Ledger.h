@@ -107,6 +107,10 @@ public:
     // list's issued entries. A ledger on a server asks about many at once; a failure is a
     // look-up failure, as Find's.
     virtual std::vector<std::size_t> IssuedAmong(std::string_view kind, std::span<const std::string> identities) const;
+    // The positions, in order, of the identities (all of one kind) whose latest state is a
+    // reservation made at station with this reader port: asked as IssuedAmong is.
+    virtual std::vector<std::size_t> ReservedAmong(std::string_view kind, std::span<const std::string> identities,
+                                                   std::string_view station, std::string_view port) const;
 };
 
 // How many identities of a sequence, from its first, the ledger holds as issued before the

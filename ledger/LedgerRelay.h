@@ -32,6 +32,11 @@ public:
     {
         return m_next.IssuedAmong(kind, identities);
     }
+    std::vector<std::size_t> ReservedAmong(std::string_view kind, std::span<const std::string> identities,
+                                           std::string_view station, std::string_view port) const override
+    {
+        return m_next.ReservedAmong(kind, identities, station, port);
+    }
 
 private:
     CLedger& m_next;

@@ -138,6 +138,12 @@ std::vector<std::size_t> CMirroredLedger::IssuedAmong(std::string_view kind, std
     return m_server->IssuedAmong(kind, identities);
 }
 
+std::vector<std::size_t> CMirroredLedger::ReservedAmong(std::string_view kind, std::span<const std::string> identities,
+                                                        std::string_view station, std::string_view port) const
+{
+    return m_server->ReservedAmong(kind, identities, station, port);
+}
+
 std::unique_ptr<CLedger> MakeLedger(std::string_view connection, std::unique_ptr<CLedger> recordsLedger, ServerWait wait)
 {
     if (connection.empty())

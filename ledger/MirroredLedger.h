@@ -30,6 +30,8 @@ public:
     std::optional<LedgerFailure> Record(const LedgerEntry& entry) override;
     std::optional<LedgerFailure> LookupFailure() const override;
     std::vector<std::size_t> IssuedAmong(std::string_view kind, std::span<const std::string> identities) const override;
+    std::vector<std::size_t> ReservedAmong(std::string_view kind, std::span<const std::string> identities,
+                                           std::string_view station, std::string_view port) const override;
 
 private:
     // Whether the server holds entry, whose call failed, as sent; asked on a new connection.

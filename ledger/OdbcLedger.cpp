@@ -7,6 +7,7 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -343,37 +344,81 @@ std::optional<LedgerEntry> COdbcLedger::Find(std::string_view kind, std::string_
     return found;
 }
 
-// In slices of a fixed number of identities, each one statement: a server takes only so many
-// values in one statement (SQL Server some two thousand).
-std::vector<std::size_t> COdbcLedger::IssuedAmong(std::string_view kind, std::span<const std::string> identities) const
+namespace {
+
+// Whether the server reads many identities from one array value (PostgreSQL does); others are
+// given one parameter per identity.
+bool ReadsArrays(const COdbcConnection& connection)
 {
-    constexpr std::size_t kSlice = 1000;
-    std::vector<std::size_t> issued;
-    std::map<std::string, std::vector<std::size_t>> positions; // an identity may stand at several
-    for (std::size_t start = 0; start < identities.size(); start += kSlice) {
-        const std::span<const std::string> slice = identities.subspan(start, std::min(kSlice, identities.size() - start));
-        std::string sql = "SELECT identity_hex FROM issued_identities WHERE kind = ? AND state <> 'released' "
-                          "AND identity_hex IN (?";
-        std::vector<OdbcValue> values{std::string(kind)};
+    SQLWCHAR name[32] = {};
+    SQLSMALLINT bytes = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(connection.Handle(), SQL_DBMS_NAME, name, sizeof name, &bytes)))
+        return false;
+    return std::u16string(name, name + bytes / sizeof(SQLWCHAR)) == u"PostgreSQL";
+}
+
+} // namespace
+
+// Each identity is bound, never written into the statement. One array value holds any number
+// of them; one parameter each, a statement takes only so many (SQL Server some two thousand).
+std::vector<std::size_t> COdbcLedger::PositionsAmong(std::string_view select, const std::vector<OdbcValue>& values,
+                                                     std::span<const std::string> identities) const
+{
+    constexpr std::size_t kParameterSlice = 1000;
+    const bool array = ReadsArrays(m_connection);
+    const std::size_t slice = array ? std::max<std::size_t>(identities.size(), 1) : kParameterSlice;
+    std::vector<std::size_t> found;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> positions; // an identity may stand at several
+    for (std::size_t start = 0; start < identities.size(); start += slice) {
+        const std::span<const std::string> part = identities.subspan(start, std::min(slice, identities.size() - start));
+        std::string sql(select);
+        std::vector<OdbcValue> partValues = values;
         positions.clear();
-        for (std::size_t i = 0; i < slice.size(); ++i) {
-            sql += i == 0 ? "" : ", ?";
-            values.emplace_back(slice[i]);
-            positions[slice[i]].push_back(start + i);
+        for (std::size_t i = 0; i < part.size(); ++i)
+            positions[part[i]].push_back(start + i);
+        if (array) {
+            // Recorded identities are hexadecimal digits: none needs quoting in the array's text.
+            std::string list = "{";
+            for (const std::string& identity : part)
+                list.append(list.size() > 1 ? "," : "").append(identity);
+            partValues.emplace_back(list + "}");
+            // Behind a sub-select the server cannot count the array and plans one look into the
+            // key's index per identity; counting a long one, it may read a table of some hundred
+            // thousand rows whole instead, for every slice.
+            sql += "identity_hex = ANY(CAST((SELECT ?) AS VARCHAR(32)[]))";
+        } else {
+            sql += "identity_hex IN (";
+            for (std::size_t i = 0; i < part.size(); ++i)
+                sql += i == 0 ? "?" : ", ?";
+            sql += ")";
+            partValues.insert(partValues.end(), part.begin(), part.end());
         }
-        sql += ")";
-        Look(sql, values, [&](COdbcStatement& statement) {
+        Look(sql, partValues, [&](COdbcStatement& statement) {
             std::optional<OdbcError> error;
             while (statement.Fetch(error)) {
-                const auto found = positions.find(statement.Text(1).value_or(""));
-                if (found != positions.end())
-                    issued.insert(issued.end(), found->second.begin(), found->second.end());
+                const auto at = positions.find(statement.Text(1).value_or(""));
+                if (at != positions.end())
+                    found.insert(found.end(), at->second.begin(), at->second.end());
             }
             return error;
         });
     }
-    std::sort(issued.begin(), issued.end());
-    return issued;
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::size_t> COdbcLedger::IssuedAmong(std::string_view kind, std::span<const std::string> identities) const
+{
+    return PositionsAmong("SELECT identity_hex FROM issued_identities WHERE kind = ? AND state <> 'released' AND ",
+                          {std::string(kind)}, identities);
+}
+
+std::vector<std::size_t> COdbcLedger::ReservedAmong(std::string_view kind, std::span<const std::string> identities,
+                                                    std::string_view station, std::string_view port) const
+{
+    return PositionsAmong("SELECT identity_hex FROM issued_identities WHERE kind = ? AND state = 'reserved' "
+                          "AND station = ? AND port = ? AND ",
+                          {std::string(kind), std::string(station), std::string(port)}, identities);
 }
 
 std::optional<LedgerEntry> COdbcLedger::FindChip(std::string_view chipSerial) const

@@ -47,6 +47,8 @@ public:
     std::optional<LedgerFailure> Record(const LedgerEntry& entry) override;
     std::optional<LedgerFailure> LookupFailure() const override;
     std::vector<std::size_t> IssuedAmong(std::string_view kind, std::span<const std::string> identities) const override;
+    std::vector<std::size_t> ReservedAmong(std::string_view kind, std::span<const std::string> identities,
+                                           std::string_view station, std::string_view port) const override;
 
 private:
     // What a statement gives when it ran: a row read, the rows changed, a failure of its own.
@@ -74,6 +76,10 @@ private:
     std::optional<OdbcError> ChangeRow(std::string_view change, std::vector<OdbcValue> values, const LedgerEntry& entry,
                                        long long& changed);
     LedgerFailure Failure(const OdbcError& error) const;
+    // The positions, in order, of the identities that select (values bound to its first
+    // parameters), completed by a condition on identity_hex, returns rows of.
+    std::vector<std::size_t> PositionsAmong(std::string_view select, const std::vector<OdbcValue>& values,
+                                            std::span<const std::string> identities) const;
 
     std::string m_connectionString;
     std::chrono::seconds m_timeout;

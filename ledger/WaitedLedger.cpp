@@ -275,21 +275,37 @@ std::optional<LedgerFailure> CWaitedLedger::LookupFailure() const
 }
 
 // A slice at a time, each waited on for itself: a long list is no server that does not answer.
-std::vector<std::size_t> CWaitedLedger::IssuedAmong(std::string_view kind, std::span<const std::string> identities) const
+std::vector<std::size_t> CWaitedLedger::PositionsAmong(std::span<const std::string> identities, Among question) const
 {
     constexpr std::size_t kSlice = 1000;
-    std::vector<std::size_t> issued;
+    std::vector<std::size_t> positions;
     for (std::size_t start = 0; start < identities.size(); start += kSlice) {
         const std::span<const std::string> slice = identities.subspan(start, std::min(kSlice, identities.size() - start));
         const std::vector<std::size_t> found = Look<std::vector<std::size_t>>(
-            [kind = std::string(kind), slice = std::vector<std::string>(slice.begin(), slice.end())](CLedger& server) {
-                return server.IssuedAmong(kind, slice);
+            [question, slice = std::vector<std::string>(slice.begin(), slice.end())](CLedger& server) {
+                return question(server, slice);
             },
             {});
         for (const std::size_t position : found)
-            issued.push_back(start + position);
+            positions.push_back(start + position);
         if (m_lookupFailure)
             break;
     }
-    return issued;
+    return positions;
+}
+
+std::vector<std::size_t> CWaitedLedger::IssuedAmong(std::string_view kind, std::span<const std::string> identities) const
+{
+    return PositionsAmong(identities, [kind = std::string(kind)](const CLedger& server, std::span<const std::string> slice) {
+        return server.IssuedAmong(kind, slice);
+    });
+}
+
+std::vector<std::size_t> CWaitedLedger::ReservedAmong(std::string_view kind, std::span<const std::string> identities,
+                                                      std::string_view station, std::string_view port) const
+{
+    return PositionsAmong(identities, [kind = std::string(kind), station = std::string(station), port = std::string(port)](
+                                          const CLedger& server, std::span<const std::string> slice) {
+        return server.ReservedAmong(kind, slice, station, port);
+    });
 }

@@ -28,6 +28,8 @@ public:
     std::optional<LedgerFailure> Record(const LedgerEntry& entry) override;
     std::optional<LedgerFailure> LookupFailure() const override;
     std::vector<std::size_t> IssuedAmong(std::string_view kind, std::span<const std::string> identities) const override;
+    std::vector<std::size_t> ReservedAmong(std::string_view kind, std::span<const std::string> identities,
+                                           std::string_view station, std::string_view port) const override;
 
     class CServerThread;
 
@@ -39,6 +41,10 @@ private:
     // A look-up's answer, or none when it got none (a look-up failure until the next Load).
     template <typename Answer>
     Answer Look(std::function<Answer(CLedger&)> call, Answer none) const;
+
+    // A question about many identities, asked of the server about some of them.
+    using Among = std::function<std::vector<std::size_t>(const CLedger& server, std::span<const std::string> identities)>;
+    std::vector<std::size_t> PositionsAmong(std::span<const std::string> identities, Among question) const;
 
     Connect m_connect;
     std::wstring m_where;

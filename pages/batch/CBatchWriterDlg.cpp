@@ -405,7 +405,7 @@ bool CBatchWriterDlg::StartBatch()
             return false;
         const std::vector<std::size_t> unconfirmed = m_series.UnconfirmedListEntries();
         const UnconfirmedEntries unconfirmedWhat = AskAboutUnconfirmedEntries(unconfirmed);
-        const std::vector<std::size_t> issued = m_series.IssuedListEntries();
+        const std::vector<std::size_t> issued = m_series.IssuedListEntries(unconfirmed);
         const std::optional<IssuedEntries> what = AskAboutIssuedEntries(issued);
         if (!what)
             return false;

@@ -471,7 +471,7 @@ TEST_F(BatchSeriesTest, AListRunResumesAfterTheEntriesCountedBeforeARestart)
     auto ledger = std::make_unique<CFileLedger>(records, folder, "1.0.1");
     const CFileLedger& kept = *ledger;
     ASSERT_EQ(restarted.OpenLedger(std::move(ledger)), std::nullopt);
-    const std::vector<std::size_t> issued = restarted.IssuedListEntries();
+    const std::vector<std::size_t> issued = restarted.IssuedListEntries(restarted.UnconfirmedListEntries());
     EXPECT_EQ(issued, (std::vector<std::size_t>{0, 1}));
     restarted.StartListBatch(issued, IssuedEntries::Skip);
     const std::vector<SeriesTick> ticks = RunTicks(restarted, 500);
@@ -518,8 +518,8 @@ TEST_F(BatchSeriesTest, AListKilledBetweenTagsNamesItsUnconfirmedEntryWhenResume
         ASSERT_EQ(resumed.OpenLedger(std::make_unique<CLedgerRelay>(kept)), std::nullopt);
         const std::vector<std::size_t> unconfirmed = resumed.UnconfirmedListEntries();
         EXPECT_EQ(unconfirmed, std::vector<std::size_t>{2});
-        EXPECT_EQ(resumed.IssuedListEntries(), (std::vector<std::size_t>{0, 1}));
-        resumed.StartListBatch(resumed.IssuedListEntries(), IssuedEntries::Skip, unconfirmed, what);
+        EXPECT_EQ(resumed.IssuedListEntries(unconfirmed), (std::vector<std::size_t>{0, 1}));
+        resumed.StartListBatch(resumed.IssuedListEntries(unconfirmed), IssuedEntries::Skip, unconfirmed, what);
         const std::vector<SeriesTick> ticks = RunTicks(resumed, 500);
 
         ASSERT_FALSE(ticks.empty());
@@ -553,7 +553,7 @@ TEST_F(BatchSeriesTest, AnUnconfirmedEntryLeftForLaterKeepsTheListUnfinishedUnti
         CBatchSeries resumed{m_gate, kKind, m_station, " data."};
         ChooseList(resumed, list);
         ASSERT_EQ(resumed.OpenLedger(std::make_unique<CLedgerRelay>(kept)), std::nullopt);
-        resumed.StartListBatch(resumed.IssuedListEntries(), IssuedEntries::Skip, resumed.UnconfirmedListEntries(),
+        resumed.StartListBatch(resumed.IssuedListEntries(resumed.UnconfirmedListEntries()), IssuedEntries::Skip, resumed.UnconfirmedListEntries(),
                                UnconfirmedEntries::Later);
         std::vector<SeriesTick> ticks = RunTicks(resumed, 500);
 
@@ -635,7 +635,7 @@ TEST_F(BatchSeriesTest, IssuedListEntriesWrittenAgainCarryOneOverrideEach)
 {
     ChooseList(m_series, "0123456789\nAAAAAAAAAA\n0000000007\n");
     CTestLedger& ledger = UseLedger({"AAAAAAAAAA"});
-    const std::vector<std::size_t> issued = m_series.IssuedListEntries();
+    const std::vector<std::size_t> issued = m_series.IssuedListEntries(m_series.UnconfirmedListEntries());
     ASSERT_EQ(issued, std::vector<std::size_t>{1});
     m_series.StartListBatch(issued, IssuedEntries::WriteAgain);
     RunTicks(500);
@@ -971,7 +971,7 @@ TEST_F(BatchSeriesTest, AStopReleasesTheReservationNoTagTookAndTheNextRunTakesIt
     m_series.Tick();
     m_series.Stop();
     EXPECT_EQ(listLedger.Identities(EntryState::Released), std::vector<std::string>{"AAAAAAAAAA"});
-    EXPECT_EQ(m_series.IssuedListEntries(), std::vector<std::size_t>{0});
+    EXPECT_EQ(m_series.IssuedListEntries(m_series.UnconfirmedListEntries()), std::vector<std::size_t>{0});
 }
 
 // A reader that acknowledges every write (its write entry scripted) with nothing on the antenna,

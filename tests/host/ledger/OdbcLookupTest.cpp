@@ -92,3 +92,36 @@ TEST_F(OdbcLookup, IssuedAmongFindsWhatFindFindsAcrossSlicesRepeatsAndReleases)
     EXPECT_FALSE(ledger.LookupFailure());
     EXPECT_TRUE(ledger.IssuedAmong(kind, {}).empty());
 }
+
+TEST_F(OdbcLookup, ReservedAmongFindsOnlyTheReservationsThisReaderLeft)
+{
+    const std::string kind = UniqueKind();
+    {
+        COdbcConnection admin;
+        ASSERT_FALSE(admin.Open(m_connection));
+        COdbcLedger creator(m_connection);
+        ASSERT_FALSE(creator.Load());
+        COdbcStatement statement(admin);
+        // n % 4: 0 reserved here, 1 reserved at another port, 2 counted here, 3 released here.
+        const OdbcValue key[] = {kind};
+        ASSERT_FALSE(statement.Execute(
+            "INSERT INTO issued_identities (kind, identity_hex, state, station_utc, station, port, page, chip, "
+            "chip_serial, run_number, list_file) SELECT ?, lpad(upper(to_hex(n)), 10, '0'), "
+            "CASE n % 4 WHEN 0 THEN 'reserved' WHEN 1 THEN 'reserved' WHEN 2 THEN 'counted' ELSE 'released' END, "
+            "CURRENT_TIMESTAMP, 's', CASE WHEN n % 4 = 1 THEN 'COM2' ELSE 'COM1' END, 'p', 'c', '', 1, '' "
+            "FROM generate_series(0, 1199) AS n",
+            key));
+    }
+    std::vector<std::string> asked;
+    std::vector<std::size_t> expected;
+    for (long long number = 0; number < 1300; ++number) {
+        asked.push_back(Hex(number));
+        if (number % 4 == 0 && number < 1200)
+            expected.push_back(asked.size() - 1);
+    }
+    COdbcLedger ledger(m_connection);
+    ASSERT_FALSE(ledger.Load());
+    EXPECT_EQ(ledger.ReservedAmong(kind, asked, "s", "COM1"), expected);
+    EXPECT_TRUE(ledger.ReservedAmong(kind, asked, "other", "COM1").empty());
+    EXPECT_FALSE(ledger.LookupFailure());
+}

@@ -134,7 +134,7 @@ TEST_F(SeriesOnDatabase, AListSkipsTheEntriesAnotherStationTookAndIsCountedOnThe
     options.fromFile = true;
     Start("latency-scale = 0\ntrace-memory = 64\nfeeder t5577 every=6 count=100\n", options, SeriesOption::FromFile);
     ASSERT_TRUE(m_series.LoadList(m_folder / "ids.txt"));
-    const std::vector<std::size_t> issued = m_series.IssuedListEntries();
+    const std::vector<std::size_t> issued = m_series.IssuedListEntries(m_series.UnconfirmedListEntries());
     EXPECT_EQ(issued, std::vector<std::size_t>{1}) << "taken before the run";
     m_series.StartListBatch(issued, IssuedEntries::Skip);
     ASSERT_EQ(m_otherStation->Reserve(OtherStationsReservation(entries[2]), failure), Reservation::Reserved)
