@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,8 +49,30 @@ LedgerEntry Due(const std::string& kind, const std::string& identity)
     return entry;
 }
 
+// The threads this process runs now.
+std::ptrdiff_t ThreadsOfThisProcess()
+{
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+}
+
 class OdbcWait : public OnTestServer {
 protected:
+    void SetUp() override
+    {
+        OnTestServer::SetUp();
+        m_threads = ThreadsOfThisProcess();
+    }
+    // A call given up on a stopped server ends on its own thread once the server goes on. Waited
+    // for here, so that no thread is still inside the driver when the process's exit tears down
+    // what the driver uses.
+    void TearDown() override
+    {
+        const Clock::time_point start = Clock::now();
+        while (ThreadsOfThisProcess() > m_threads && Clock::now() - start < 20s)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_LE(ThreadsOfThisProcess(), m_threads) << "a given-up call still runs";
+    }
+
     // A station with its copy in memory, waiting wait's way.
     std::unique_ptr<CLedger> Station(ServerWait wait)
     {
@@ -59,6 +83,7 @@ protected:
 
     CMemoryLedger* m_copy = nullptr;
     const std::string m_kind = UniqueKind();
+    std::ptrdiff_t m_threads = 0;
 };
 
 // The test database's connections besides the one asking.
