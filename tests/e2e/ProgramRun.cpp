@@ -11,9 +11,12 @@ namespace fs = std::filesystem;
 CProgramRun::CProgramRun(fs::path binDir, const std::wstring& name) : m_binDir(std::move(binDir))
 {
     // Chinese in the folder name: the library, its scenario and trace, the help file and the
-    // list files must all be found through paths that are not plain ASCII.
-    m_folder = fs::temp_directory_path() /
-               (L"korvel-e2e-" + name + L"-读写器-" + std::to_wstring(GetCurrentProcessId()));
+    // list files must all be found through paths that are not plain ASCII. The clock in it
+    // too: Wine gives the driver the same process id run after run, and the program keeps its
+    // index of a records folder by the folder's path, so an earlier run's folder of the same
+    // name would meet that run's index.
+    m_folder = fs::temp_directory_path() / (L"korvel-e2e-" + name + L"-读写器-" + std::to_wstring(GetCurrentProcessId()) +
+                                            L"-" + std::to_wstring(GetTickCount64()));
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
     fs::create_directories(m_folder);
